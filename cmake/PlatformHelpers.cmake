@@ -1,0 +1,9 @@
+# platform_add_executable(NAME SOURCES... [LIBS ...])
+# A program of the project that links the library's objects directly, so that
+# it can reach internal headers (tests, benchmarks, fuzz targets).
+function(platform_add_internal_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE platform_objects ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()

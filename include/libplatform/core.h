@@ -1,0 +1,104 @@
+// Library frame and common services: module and process facts, the library's
+// exception and error text, GUID values, saturating number parsers, natural
+// ordering and the string hash.
+#pragma once
+
+#include "libplatform/framework.h"
+
+namespace zorvplatform {
+
+// ---------------------------------------------------------------------------
+// Module and process services. None of these throws.
+
+// The library's own module handle (its load address), stored when it loads.
+PLATFORM_API HINSTANCE GetInstance();
+// True when both low bits of the handle are zero (an ordinary loaded module,
+// and the null handle).
+PLATFORM_API bool IsMappedImage(HINSTANCE module);
+// False for null; otherwise !IsMappedImage(module).
+PLATFORM_API bool HasLocalizedResources(HINSTANCE module);
+// Loads string resource `id` of `module` into `text` (CString::LoadString);
+// nonzero when found. The library's own module serves its file-error
+// messages 101 to 115.
+PLATFORM_API int LoadStringW(CString& text, HINSTANCE module, unsigned int id);
+// Canonical folder of the host executable, ending in "/", and its bare file
+// name. Filled once (thread-safely) on first use; the pointers stay valid for
+// the life of the process.
+PLATFORM_API const WCHAR* GetAppDir();
+PLATFORM_API const WCHAR* GetExeName();
+// Folder of a loaded module, ending in "/"; the host executable's for null;
+// empty for a handle that names no loaded module.
+PLATFORM_API CString GetModuleDir(HINSTANCE module);
+// Processors this process may run on.
+PLATFORM_API unsigned int GetCpuCount();
+PLATFORM_API unsigned long GetProcessID();
+PLATFORM_API unsigned long GetCurrentThreadIdentifier();
+// ISO 3166 country code of the default locale ("DE" for de_DE.UTF-8); empty
+// when the locale names no territory.
+PLATFORM_API CString GetIso3166CountryName();
+// Does nothing.
+PLATFORM_API void SetProcessFileCreateMask();
+
+// ---------------------------------------------------------------------------
+// The library's exception: one int code. Codes: a system error code, 11
+// (sharing violation for 10 s), -3 (write failure), -4 (invalid parameter
+// reported by the runtime), 6025 (pure virtual call), -1 (default).
+class PLATFORM_API CException {
+ public:
+  [[noreturn]] static void Throw(int code);
+  int GetErrorCode() const { return m_code; }
+  CException(const CException&) = default;
+  CException& operator=(const CException& other) = default;
+  CException& operator=(CException&& other) = default;
+
+ private:
+  explicit CException(int code = -1) : m_code(code) {}
+  int m_code;
+};
+
+// The system's message text for an error code (an errno value on Linux),
+// without trailing white space, or "0x%08x" when the system has none. The
+// pointer refers to a per-thread buffer of 512 units that the calling
+// thread's next call overwrites; callers never free it.
+PLATFORM_API const WCHAR* XlatErrorCode(unsigned int code);
+
+// ---------------------------------------------------------------------------
+// GUID value with the layout of GUID.
+struct PLATFORM_API guid_t {
+  std::uint32_t Data1;
+  std::uint16_t Data2;
+  std::uint16_t Data3;
+  std::uint8_t Data4[8];
+
+  // generate == false: the null value; true: a fresh random (version 4) UUID.
+  guid_t(bool generate = false);  // NOLINT
+  guid_t(const GUID& value);      // NOLINT
+  guid_t(const guid_t& other) = default;
+  guid_t& operator=(const guid_t& other) = default;
+
+  // "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", lower case.
+  CString ToString() const;
+  bool IsEmpty() const;
+};
+static_assert(sizeof(guid_t) == 16);
+PLATFORM_API bool operator==(const guid_t& a, const guid_t& b);
+
+// FNV-1a (32-bit) over the UTF-16LE bytes of the text up to its first zero
+// unit; "" gives 0x811C9DC5 and "abc" 0xAE1E997D.
+PLATFORM_API unsigned int HashCString(const CString& text);
+
+}  // namespace zorvplatform
+
+// ---------------------------------------------------------------------------
+// Saturating decimal parsers: leading white space, one sign ("+" only for the
+// unsigned forms), digits 0-9 up to the first other character. Null or no
+// digits give 0; values beyond the type's range saturate.
+PLATFORM_API unsigned long long _ttoull(const WCHAR* text);
+PLATFORM_API long long _ttoll(const WCHAR* text);
+PLATFORM_API unsigned long _ttoul(const WCHAR* text);  // at most 4294967295
+PLATFORM_API unsigned int _ttoui(const WCHAR* text);   // at most 4294967295
+
+// Natural order, as a file browser sorts: runs of digits compare by numeric
+// value, other characters without regard to case (A-Z fold to a-z).
+// Negative, zero or positive.
+PLATFORM_API int _NaturalCompare(const CString& a, const CString& b);

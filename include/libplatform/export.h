@@ -1,0 +1,15 @@
+// Symbol export for the library's public interface.
+//
+// The library is built with hidden visibility; everything callers may use is
+// marked PLATFORM_API. Internal helpers stay out of the dynamic symbol table.
+#pragma once
+
+#if defined(_WIN32)
+#if defined(PLATFORM_BUILDING_LIBRARY)
+#define PLATFORM_API __declspec(dllexport)
+#else
+#define PLATFORM_API __declspec(dllimport)
+#endif
+#else
+#define PLATFORM_API __attribute__((visibility("default")))
+#endif

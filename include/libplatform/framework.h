@@ -1,0 +1,340 @@
+// The framework layer: the Windows-born base types of the interface.
+//
+// WCHAR is a UTF-16 code unit on every platform (char16_t on Linux), and wide
+// literals are written _T("..."). CString, CFile and CFileException are the
+// library's own small classes with the operations the library and its callers
+// use; the platform records (SYSTEMTIME, FILETIME, TIME_ZONE_INFORMATION,
+// GUID) keep their Windows field names and layouts.
+//
+// The C library's wide functions work on 32-bit wchar_t on Linux and must not
+// be handed WCHAR text; the helpers at the end of this header take their place.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "libplatform/export.h"
+
+// ---------------------------------------------------------------------------
+// Base types
+
+#if defined(_WIN32)
+using WCHAR = wchar_t;
+#define PLATFORM_WIDE_(x) L##x
+#else
+using WCHAR = char16_t;
+#define PLATFORM_WIDE_(x) u##x
+#endif
+#ifndef _T
+#define _T(x) PLATFORM_WIDE_(x)
+#endif
+
+using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = unsigned int;
+using LONGLONG = std::int64_t;
+using ULONGLONG = std::uint64_t;
+using LPCWSTR = const WCHAR*;
+using LPWSTR = WCHAR*;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+// A module handle: the load address of a loaded module (an ELF object on
+// Linux). Null stands for "no module" or, where the interface says so, the
+// host executable.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+
+#ifndef MAX_PATH
+#define MAX_PATH 260
+#endif
+
+// ---------------------------------------------------------------------------
+// Platform records, with the Windows field names and layouts.
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);
+
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+static_assert(sizeof(FILETIME) == 8);
+
+struct TIME_ZONE_INFORMATION {
+  LONG Bias;
+  WCHAR StandardName[32];
+  SYSTEMTIME StandardDate;
+  LONG StandardBias;
+  WCHAR DaylightName[32];
+  SYSTEMTIME DaylightDate;
+  LONG DaylightBias;
+};
+static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
+
+struct GUID {
+  std::uint32_t Data1;
+  std::uint16_t Data2;
+  std::uint16_t Data3;
+  std::uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+
+// ---------------------------------------------------------------------------
+// CString: a string of UTF-16 code units, always followed by a zero unit.
+//
+// Indexes and lengths are int, as in the interface. Out-of-range arguments
+// are clamped (Left, Mid, Right, Insert, Find) rather than trusted. Copies
+// are deep; moves are cheap.
+class PLATFORM_API CString {
+ public:
+  CString() = default;
+  CString(const WCHAR* text);  // NOLINT: implicit, as callers expect; null is empty
+  CString(const WCHAR* text, int length);
+  CString(WCHAR ch, int repeat = 1);
+  explicit CString(std::u16string_view text);
+  CString(const CString&) = default;
+  CString(CString&&) noexcept = default;
+  CString& operator=(const CString&) = default;
+  CString& operator=(CString&&) noexcept = default;
+  CString& operator=(const WCHAR* text);
+  CString& operator=(WCHAR ch);
+
+  CString& operator+=(const CString& text);
+  CString& operator+=(const WCHAR* text);
+  CString& operator+=(WCHAR ch);
+
+  int GetLength() const { return static_cast<int>(data_.size()); }
+  bool IsEmpty() const { return data_.empty(); }
+  void Empty() { data_.clear(); }
+  operator const WCHAR*() const { return data_.c_str(); }  // NOLINT
+  const WCHAR* GetString() const { return data_.c_str(); }
+  std::u16string_view View() const { return data_; }
+
+  WCHAR GetAt(int index) const;
+  WCHAR operator[](int index) const { return GetAt(index); }
+  void SetAt(int index, WCHAR ch);
+
+  // printf-style formatting of 16-bit text. Flags "-+ #0", width and
+  // precision (each may be "*"), sizes h, l (32 bits, as on Windows), ll,
+  // I64 and z, conversions d i u x X o c s % (and e f g for doubles). %s
+  // takes 16-bit text (a null pointer prints "(null)"), %hs UTF-8 text, %c a
+  // 16-bit character. An unknown conversion is copied as it stands.
+  void Format(const WCHAR* format, ...);
+  void AppendFormat(const WCHAR* format, ...);
+  void FormatV(const WCHAR* format, va_list args);
+  void AppendFormatV(const WCHAR* format, va_list args);
+
+  // Loads string resource `id` of `module`; nonzero when it was found.
+  BOOL LoadString(HINSTANCE module, UINT id);
+
+  int Find(WCHAR ch, int start = 0) const;
+  int Find(const WCHAR* text, int start = 0) const;
+  int FindOneOf(const WCHAR* set) const;
+  int ReverseFind(WCHAR ch) const;
+
+  CString Left(int count) const;
+  CString Mid(int start) const;
+  CString Mid(int start, int count) const;
+  CString Right(int count) const;
+
+  int Replace(WCHAR from, WCHAR to);
+  int Replace(const WCHAR* from, const WCHAR* to);
+  int Remove(WCHAR ch);
+  int Insert(int index, WCHAR ch);
+  int Insert(int index, const WCHAR* text);
+  int Delete(int index, int count = 1);
+
+  // White space is the set of IsWhiteSpace below.
+  CString& Trim();
+  CString& TrimLeft();
+  CString& TrimRight();
+  CString& TrimRight(WCHAR ch);
+  CString& TrimLeft(WCHAR ch);
+
+  CString& MakeLower();  // A-Z only, as the C library's default locale folds
+  CString& MakeUpper();  // a-z only
+
+  // Ordinal comparison by code unit: negative, zero or positive.
+  int Compare(const WCHAR* text) const;
+  // Compares after folding A-Z to a-z (only those fold, so "_" sorts before
+  // letters), as the C library's case-insensitive wide comparison does in the
+  // default locale.
+  int CompareNoCase(const WCHAR* text) const;
+
+  // Direct buffer access: GetBufferSetLength gives room for `length` units
+  // (plus the terminator) and sets the length; ReleaseBuffer(-1) takes the
+  // length up to the first zero unit, ReleaseBuffer(n) sets it to n.
+  WCHAR* GetBuffer(int minLength = 0);
+  WCHAR* GetBufferSetLength(int length);
+  void ReleaseBuffer(int newLength = -1);
+
+  friend bool operator==(const CString& a, const CString& b) { return a.data_ == b.data_; }
+  friend bool operator==(const CString& a, const WCHAR* b) { return a.Compare(b) == 0; }
+  friend bool operator<(const CString& a, const CString& b) { return a.data_ < b.data_; }
+
+ private:
+  std::u16string data_;
+};
+
+PLATFORM_API CString operator+(const CString& a, const CString& b);
+PLATFORM_API CString operator+(const CString& a, const WCHAR* b);
+PLATFORM_API CString operator+(const WCHAR* a, const CString& b);
+PLATFORM_API CString operator+(const CString& a, WCHAR b);
+PLATFORM_API CString operator+(WCHAR a, const CString& b);
+
+// ---------------------------------------------------------------------------
+// CFileException: the file object's exception, thrown as a pointer to a heap
+// object (`throw new CFileException(...)`) and released with Delete().
+class PLATFORM_API CFileException {
+ public:
+  enum {
+    none = 0,
+    genericException = 1,
+    fileNotFound = 2,
+    badPath = 3,
+    tooManyOpenFiles = 4,
+    accessDenied = 5,
+    invalidFile = 6,
+    removeCurrentDir = 7,
+    directoryFull = 8,
+    badSeek = 9,
+    hardIO = 10,
+    sharingViolation = 11,
+    lockViolation = 12,
+    diskFull = 13,
+    endOfFile = 14,
+  };
+
+  explicit CFileException(int cause = none, LONG osError = -1, const WCHAR* fileName = nullptr);
+  virtual ~CFileException() = default;
+
+  // Releases an exception raised as a heap object.
+  void Delete() { delete this; }
+
+  // The cause code for a system error code (an errno value on Linux).
+  static int OsErrorToException(LONG osError);
+  [[noreturn]] static void ThrowOsError(LONG osError, const WCHAR* fileName = nullptr);
+
+  int m_cause;
+  LONG m_lOsError;
+  CString m_strFileName;
+};
+
+// ---------------------------------------------------------------------------
+// CFile: a binary file over a system file descriptor.
+//
+// Share modes are emulated among the library's users with flock: a reader
+// that denies writing takes a shared lock; an exclusive open, or any open for
+// writing, takes an exclusive lock; a lock that cannot be had at once fails
+// the open with cause sharingViolation. Descriptors are close-on-exec.
+// Read/Write/Seek/GetLength/SetLength are virtual so that derived objects (an
+// in-memory file, for instance) can stand in wherever a CFile is taken.
+class PLATFORM_API CFile {
+ public:
+  enum OpenFlags : UINT {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    shareCompat = 0x0000,
+    shareExclusive = 0x0010,
+    shareDenyWrite = 0x0020,
+    shareDenyRead = 0x0030,
+    shareDenyNone = 0x0040,
+    modeNoInherit = 0x0080,
+    modeCreate = 0x1000,
+    modeNoTruncate = 0x2000,
+    typeText = 0x4000,
+    typeBinary = 0x8000,
+  };
+  enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+  static constexpr int hFileNull = -1;
+
+  CFile() = default;
+  // Opens `path`; throws CFileException* when it cannot.
+  CFile(const WCHAR* path, UINT flags);
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  virtual ~CFile();
+
+  // Returns FALSE on failure and, when `error` is given, fills its cause,
+  // system error code and file name.
+  virtual BOOL Open(const WCHAR* path, UINT flags, CFileException* error = nullptr);
+  // Reads up to `count` bytes; fewer only at the end of the file.
+  virtual UINT Read(void* buffer, UINT count);
+  // Writes all `count` bytes or throws CFileException*.
+  virtual void Write(const void* buffer, UINT count);
+  virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+  virtual ULONGLONG GetPosition() const;
+  virtual ULONGLONG GetLength() const;
+  virtual void SetLength(ULONGLONG length);
+  virtual void Flush();
+  virtual void Close();
+  // Closes without throwing.
+  virtual void Abort();
+
+  void SeekToBegin() { Seek(0, begin); }
+  ULONGLONG SeekToEnd() { return Seek(0, end); }
+  const CString& GetFilePath() const { return m_strFileName; }
+
+  // Deletes a file; throws CFileException* when it cannot.
+  static void Remove(const WCHAR* path);
+  // Renames a file; throws CFileException* when it cannot.
+  static void Rename(const WCHAR* oldPath, const WCHAR* newPath);
+
+  // The open descriptor, or hFileNull.
+  int m_hFile = hFileNull;
+
+ protected:
+  CString m_strFileName;
+};
+
+// ---------------------------------------------------------------------------
+// 16-bit text helpers (the library's own character classes, identical on
+// every platform).
+namespace zorvplatform {
+
+// Length of a zero-terminated 16-bit text; 0 for null.
+PLATFORM_API std::size_t TextLength(const WCHAR* text);
+// White space as the Windows C runtime classes it: U+0009-U+000D, U+0020,
+// U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+PLATFORM_API bool IsWhiteSpace(WCHAR ch);
+// 0 to 9 only.
+constexpr bool IsDigit(WCHAR ch) { return ch >= u'0' && ch <= u'9'; }
+// A-Z fold to a-z; nothing else changes.
+constexpr WCHAR FoldAscii(WCHAR ch) { return (ch >= u'A' && ch <= u'Z') ? WCHAR(ch + 32) : ch; }
+
+// Bounded formatting into a caller's buffer of `count` units. A null buffer,
+// a zero count or a result that does not fit (terminator included) is
+// reported through the library's invalid-parameter handler, which throws
+// CException(-4); the buffer then holds empty text when it has room for it.
+// Returns the number of units written without the terminator.
+PLATFORM_API int swprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, ...);
+PLATFORM_API int vswprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args);
+
+// UTF-8 <-> UTF-16 for names that cross the system boundary, losslessly: a
+// byte that is not part of valid UTF-8 becomes U+DC80 + (byte - 0x80) and
+// turns back into the same byte.
+PLATFORM_API CString NameFromUtf8(std::string_view bytes);
+PLATFORM_API std::string NameToUtf8(std::u16string_view text);
+
+}  // namespace zorvplatform

@@ -1,0 +1,203 @@
+#include "platform/core/format16.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "libplatform/core.h"
+
+namespace zorvplatform::detail {
+
+namespace {
+
+struct Spec {
+  bool left = false, plus = false, space = false, alt = false, zero = false;
+  int width = 0;
+  int precision = -1;
+  enum Size { Default, Short, Long, LongLong, SizeT } size = Default;
+};
+
+void Pad(std::u16string& out, int count, WCHAR ch) {
+  if (count > 0) out.append(static_cast<std::size_t>(count), ch);
+}
+
+void EmitText(std::u16string& out, std::u16string_view text, const Spec& spec) {
+  if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
+    text = text.substr(0, static_cast<std::size_t>(spec.precision));
+  int pad = spec.width - static_cast<int>(text.size());
+  if (!spec.left) Pad(out, pad, spec.zero ? u'0' : u' ');
+  out += text;
+  if (spec.left) Pad(out, pad, u' ');
+}
+
+// Numbers go through the C library's narrow printf with the same flags, so
+// their digits, signs and padding are exactly printf's.
+void EmitNumber(std::u16string& out, const Spec& spec, char conversion, va_list& args) {
+  char fmt[32];
+  char* f = fmt;
+  *f++ = '%';
+  if (spec.left) *f++ = '-';
+  if (spec.plus) *f++ = '+';
+  if (spec.space) *f++ = ' ';
+  if (spec.alt) *f++ = '#';
+  if (spec.zero) *f++ = '0';
+  *f++ = '*';
+  *f++ = '.';
+  *f++ = '*';
+  bool isFloat = std::strchr("eEfFgGaA", conversion) != nullptr;
+  bool isSigned = conversion == 'd' || conversion == 'i';
+  if (!isFloat) *f++ = 'l', *f++ = 'l';
+  *f++ = conversion;
+  *f = 0;
+
+  char stack[128];
+  std::string heap;
+  int precision = spec.precision;
+  int n;
+  if (isFloat) {
+    double v = va_arg(args, double);
+    n = std::snprintf(stack, sizeof stack, fmt, spec.width, precision, v);
+    if (n >= static_cast<int>(sizeof stack)) {
+      heap.resize(static_cast<std::size_t>(n) + 1);
+      std::snprintf(heap.data(), heap.size(), fmt, spec.width, precision, v);
+    }
+  } else {
+    long long v;
+    if (isSigned) {
+      switch (spec.size) {
+        case Spec::Short: v = static_cast<short>(va_arg(args, int)); break;
+        case Spec::LongLong: v = va_arg(args, long long); break;
+        case Spec::SizeT: v = static_cast<long long>(va_arg(args, std::size_t)); break;
+        default: v = va_arg(args, int); break;  // l is 32 bits, as on Windows
+      }
+    } else {
+      unsigned long long u;
+      switch (spec.size) {
+        case Spec::Short: u = static_cast<unsigned short>(va_arg(args, unsigned int)); break;
+        case Spec::LongLong: u = va_arg(args, unsigned long long); break;
+        case Spec::SizeT: u = va_arg(args, std::size_t); break;
+        default: u = va_arg(args, unsigned int); break;
+      }
+      v = static_cast<long long>(u);
+    }
+    n = std::snprintf(stack, sizeof stack, fmt, spec.width, precision, v);
+    if (n >= static_cast<int>(sizeof stack)) {
+      heap.resize(static_cast<std::size_t>(n) + 1);
+      std::snprintf(heap.data(), heap.size(), fmt, spec.width, precision, v);
+    }
+  }
+  if (n < 0) return;
+  const char* text = n >= static_cast<int>(sizeof stack) ? heap.c_str() : stack;
+  for (int i = 0; i < n; ++i) out += static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
+}
+
+}  // namespace
+
+void FormatInto(std::u16string& out, const WCHAR* format, va_list argsIn) {
+  if (format == nullptr) return;
+  va_list args;
+  va_copy(args, argsIn);
+  const WCHAR* p = format;
+  while (*p != 0) {
+    if (*p != u'%') {
+      const WCHAR* run = p;
+      while (*p != 0 && *p != u'%') ++p;
+      out.append(run, static_cast<std::size_t>(p - run));
+      continue;
+    }
+    const WCHAR* start = p++;
+    if (*p == u'%') {
+      out += u'%';
+      ++p;
+      continue;
+    }
+    Spec spec;
+    for (;; ++p) {
+      if (*p == u'-') spec.left = true;
+      else if (*p == u'+') spec.plus = true;
+      else if (*p == u' ') spec.space = true;
+      else if (*p == u'#') spec.alt = true;
+      else if (*p == u'0') spec.zero = true;
+      else break;
+    }
+    if (*p == u'*') {
+      spec.width = va_arg(args, int);
+      if (spec.width < 0) {
+        spec.left = true;
+        spec.width = spec.width == INT32_MIN ? 0 : -spec.width;
+      }
+      ++p;
+    } else {
+      while (IsDigit(*p)) spec.width = std::min(spec.width * 10 + (*p++ - u'0'), 1 << 20);
+    }
+    if (*p == u'.') {
+      ++p;
+      spec.precision = 0;
+      if (*p == u'*') {
+        spec.precision = va_arg(args, int);
+        if (spec.precision < 0) spec.precision = -1;
+        ++p;
+      } else {
+        while (IsDigit(*p)) spec.precision = std::min(spec.precision * 10 + (*p++ - u'0'), 1 << 20);
+      }
+    }
+    if (*p == u'h') {
+      spec.size = Spec::Short;
+      ++p;
+    } else if (*p == u'l') {
+      ++p;
+      if (*p == u'l') {
+        spec.size = Spec::LongLong;
+        ++p;
+      } else {
+        spec.size = Spec::Long;
+      }
+    } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
+      spec.size = Spec::LongLong;
+      p += 3;
+    } else if (*p == u'z') {
+      spec.size = Spec::SizeT;
+      ++p;
+    }
+    WCHAR conv = *p;
+    switch (conv) {
+      case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
+      case u'e': case u'E': case u'f': case u'F': case u'g': case u'G':
+        EmitNumber(out, spec, static_cast<char>(conv), args);
+        ++p;
+        break;
+      case u'c': {
+        WCHAR ch = static_cast<WCHAR>(va_arg(args, int));
+        spec.precision = -1;
+        EmitText(out, std::u16string_view(&ch, 1), spec);
+        ++p;
+        break;
+      }
+      case u's': {
+        if (spec.size == Spec::Short) {
+          const char* s = va_arg(args, const char*);
+          CString text = NameFromUtf8(s == nullptr ? std::string_view("(null)") : std::string_view(s));
+          EmitText(out, text.View(), spec);
+        } else {
+          const WCHAR* s = va_arg(args, const WCHAR*);
+          EmitText(out, s == nullptr ? std::u16string_view(u"(null)") : std::u16string_view(s, TextLength(s)),
+                   spec);
+        }
+        ++p;
+        break;
+      }
+      default:
+        // Incomplete or unknown: copy what was read and go on after it.
+        if (conv == 0) {
+          out.append(start, static_cast<std::size_t>(p - start));
+        } else {
+          out.append(start, static_cast<std::size_t>(p - start + 1));
+          ++p;
+        }
+        break;
+    }
+  }
+  va_end(args);
+}
+
+}  // namespace zorvplatform::detail

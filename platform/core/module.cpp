@@ -1,0 +1,106 @@
+// Module and process services, and the library's string table.
+#include <cstring>
+#include <mutex>
+
+#include "libplatform/core.h"
+#include "platform/os/os.h"
+
+namespace zorvplatform {
+
+namespace {
+
+HINSTANCE g_instance = nullptr;
+
+// The entry point: runs when the library is loaded, after its static
+// initialisation, and stores the module handle.
+__attribute__((constructor)) void OnProcessAttach() {
+  g_instance = static_cast<HINSTANCE>(os::ModuleBaseOf(reinterpret_cast<const void*>(&OnProcessAttach)));
+}
+
+// US English file-error messages; id 101 + n belongs to cause code n.
+constexpr const WCHAR* kMessages[] = {
+    u"No error occurred.",
+    u"An unknown error occurred while accessing %s.",
+    u"%s was not found.",
+    u"%s contains an incorrect path.",
+    u"Could not open %s because there are too many open files.",
+    u"Access to %s was denied.",
+    u"An incorrect file handle was associated with %s.",
+    u"Could not remove %s because it is the current directory.",
+    u"Could not create %s because the directory is full.",
+    u"Seek failed on %s",
+    u"Encountered a hardware I/O error while accessing %s.",
+    u"Encountered a sharing violation while accessing %s.",
+    u"Encountered a locking violation while accessing %s.",
+    u"Disk full while accessing %s.",
+    u"Attempted to access %s past its end.",
+};
+constexpr unsigned int kFirstMessageId = 101;
+
+// Path caches: the executable's canonical folder (ending in "/") and name.
+// Linux paths are not limited to MAX_PATH, so the caches hold any length.
+std::once_flag g_pathsOnce;
+CString g_appDir;
+CString g_exeName;
+
+void FillPathCaches() {
+  std::call_once(g_pathsOnce, [] {
+    CString path = NameFromUtf8(os::ExecutablePath());
+    int slash = path.ReverseFind(u'/');
+    g_appDir = path.Left(slash + 1);
+    g_exeName = path.Mid(slash + 1);
+  });
+}
+
+}  // namespace
+
+HINSTANCE GetInstance() { return g_instance; }
+
+bool IsMappedImage(HINSTANCE module) { return (reinterpret_cast<std::uintptr_t>(module) & 3) == 0; }
+
+bool HasLocalizedResources(HINSTANCE module) { return module != nullptr && !IsMappedImage(module); }
+
+int LoadStringW(CString& text, HINSTANCE module, unsigned int id) { return text.LoadString(module, id); }
+
+const WCHAR* GetAppDir() {
+  FillPathCaches();
+  return g_appDir.GetString();
+}
+
+const WCHAR* GetExeName() {
+  FillPathCaches();
+  return g_exeName.GetString();
+}
+
+CString GetModuleDir(HINSTANCE module) {
+  std::string path;
+  if (!os::ModulePath(module, path)) return CString();
+  CString text = NameFromUtf8(path);
+  return text.Left(text.ReverseFind(u'/') + 1);
+}
+
+unsigned int GetCpuCount() { return os::CpuCount(); }
+
+unsigned long GetProcessID() { return os::ProcessId(); }
+
+unsigned long GetCurrentThreadIdentifier() { return os::ThreadId(); }
+
+CString GetIso3166CountryName() {
+  std::string territory = os::DefaultLocaleTerritory();
+  // The platform's buffer holds 8 characters and the terminator.
+  if (territory.size() > 8) territory.resize(8);
+  return NameFromUtf8(territory);
+}
+
+void SetProcessFileCreateMask() {}
+
+}  // namespace zorvplatform
+
+BOOL CString::LoadString(HINSTANCE module, UINT id) {
+  // Only the library's own module carries a string table.
+  if (module == nullptr || module != zorvplatform::GetInstance()) return FALSE;
+  if (id < zorvplatform::kFirstMessageId || id >= zorvplatform::kFirstMessageId + std::size(zorvplatform::kMessages))
+    return FALSE;
+  *this = zorvplatform::kMessages[id - zorvplatform::kFirstMessageId];
+  return TRUE;
+}

@@ -1,0 +1,129 @@
+// Linux: files with emulated share modes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/os/os.h"
+
+namespace zorvplatform::os {
+
+int OpenShared(const std::string& path, const OpenRequest& request, int& error) {
+  int flags = O_CLOEXEC;
+  switch (request.access) {
+    case Access::Read: flags |= O_RDONLY; break;
+    case Access::Write: flags |= O_WRONLY; break;
+    case Access::ReadWrite: flags |= O_RDWR; break;
+  }
+  if (request.create) flags |= O_CREAT;
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    error = EISDIR;
+    return -1;
+  }
+  int lock = 0;
+  if (request.sharing == Sharing::Exclusive || request.access != Access::Read)
+    lock = LOCK_EX;
+  else if (request.sharing == Sharing::DenyWrite)
+    lock = LOCK_SH;
+  if (lock != 0) {
+    int rc;
+    do {
+      rc = flock(fd, lock | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+      close(fd);
+      return -1;
+    }
+  }
+  // Truncate only now that no other user of the library holds the file.
+  if (request.truncate && ftruncate(fd, 0) != 0) {
+    error = errno;
+    close(fd);
+    return -1;
+  }
+  error = 0;
+  return fd;
+}
+
+int ReadFull(int fd, void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = read(fd, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int WriteFull(int fd, const void* buffer, std::size_t count) {
+  const auto* in = static_cast<const char*>(buffer);
+  while (count > 0) {
+    ssize_t n = write(fd, in, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    in += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int Seek(int fd, std::int64_t offset, int from, std::uint64_t& position) {
+  int whence = from == 0 ? SEEK_SET : from == 1 ? SEEK_CUR : from == 2 ? SEEK_END : -1;
+  if (whence < 0) return EINVAL;
+  off_t result = lseek(fd, offset, whence);
+  if (result < 0) return errno;
+  position = static_cast<std::uint64_t>(result);
+  return 0;
+}
+
+int FileLength(int fd, std::uint64_t& length) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return errno;
+  length = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+int SetFileLength(int fd, std::uint64_t length) {
+  if (length > static_cast<std::uint64_t>(INT64_MAX)) return EFBIG;
+  return ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int SyncFile(int fd) { return fsync(fd) == 0 ? 0 : errno; }
+
+int CloseFile(int fd) {
+  // The descriptor is gone after close whatever it reports; EINTR is not retried.
+  return close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+
+int RemoveFile(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace zorvplatform::os

@@ -1,0 +1,187 @@
+#include "tests/support/test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/platform-test-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Make everything removable first (tests may drop write permission).
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+CString TempDir::WPath(const std::string& name) const { return W(Path(name)); }
+
+void TempDir::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TempDir::ReadFile(const std::string& name) const {
+  std::ifstream in(Path(name), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+ScopedTZ::ScopedTZ(const char* tz) : env_("TZ", tz) { tzset(); }
+ScopedTZ::~ScopedTZ() { tzset(); }
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input) {
+  ChildResult result;
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // Feed input and drain both outputs without deadlocking.
+  std::size_t written = 0;
+  if (input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  bool outOpen = true, errOpen = true;
+  char buf[4096];
+  while (outOpen || errOpen || in[1] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    int outIdx = -1, errIdx = -1, inIdx = -1;
+    if (outOpen) fds[outIdx = n++] = {out[0], POLLIN, 0};
+    if (errOpen) fds[errIdx = n++] = {err[0], POLLIN, 0};
+    if (in[1] >= 0) fds[inIdx = n++] = {in[1], POLLOUT, 0};
+    if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) break;
+    if (outIdx >= 0 && fds[outIdx].revents) {
+      ssize_t r = read(out[0], buf, sizeof buf);
+      if (r <= 0) outOpen = false; else result.out.append(buf, static_cast<size_t>(r));
+    }
+    if (errIdx >= 0 && fds[errIdx].revents) {
+      ssize_t r = read(err[0], buf, sizeof buf);
+      if (r <= 0) errOpen = false; else result.err.append(buf, static_cast<size_t>(r));
+    }
+    if (inIdx >= 0 && fds[inIdx].revents) {
+      ssize_t w = write(in[1], input.data() + written, input.size() - written);
+      if (w > 0) written += static_cast<size_t>(w);
+      if (w <= 0 || written == input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  close(out[0]);
+  close(err[0]);
+  if (in[1] >= 0) close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+int RunInChildProcess(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+      code = 98;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, out.empty() ? "%02x" : " %02x", c);
+    out += b;
+  }
+  return out;
+}
+
+std::string Hex16(std::u16string_view units) {
+  std::string out;
+  char b[8];
+  for (char16_t c : units) {
+    std::snprintf(b, sizeof b, out.empty() ? "%04x" : " %04x", static_cast<unsigned>(c));
+    out += b;
+  }
+  return out;
+}
+
+std::string U8(const CString& text) { return zorvplatform::NameToUtf8(text.View()); }
+CString W(const std::string& utf8) { return zorvplatform::NameFromUtf8(utf8); }
+
+}  // namespace testsupport
+
+void PrintTo(const CString& text, std::ostream* os) {
+  *os << '"' << testsupport::U8(text) << "\" [" << testsupport::Hex16(text.View()) << ']';
+}

@@ -1,0 +1,85 @@
+// Helpers shared by the tests of every family.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "libplatform/framework.h"
+
+namespace testsupport {
+
+// A private temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name, as UTF-8 and as 16-bit text.
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  CString WPath(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets (or, with a null value, unsets) an environment variable for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_;
+};
+
+// Pins TZ for a scope (and calls tzset on entry and exit).
+class ScopedTZ {
+ public:
+  explicit ScopedTZ(const char* tz);
+  ~ScopedTZ();
+
+ private:
+  ScopedEnv env_;
+};
+
+// Runs a command (argv[0] is looked up on PATH) and collects its exit code
+// and standard output; standard input gets `input`.
+struct ChildResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input = {});
+
+// Runs `body` in a forked child process; returns its exit status (the value
+// body returns). Use for rules that need a second process.
+int RunInChildProcess(const std::function<int()>& body);
+
+// Polls `condition` until it holds or `timeout` passes.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Bytes as hex, for failure messages: "41 42 c3 a9".
+std::string Hex(const std::string& bytes);
+std::string Hex16(std::u16string_view units);
+
+// 16-bit text <-> UTF-8 for assertions.
+std::string U8(const CString& text);
+CString W(const std::string& utf8);
+
+}  // namespace testsupport
+
+// Lets gtest print CString values.
+void PrintTo(const CString& text, std::ostream* os);
