@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "command.h"
 
@@ -58,10 +59,22 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return kOk;
   }
+  // A command's name is one word ("guid") or two ("fs walk").
+  if (argc >= 3) {
+    std::string two = std::string(argv[1]) + " " + argv[2];
+    for (const auto& c : Commands())
+      if (two == c.name) return c.run(Args(argv + 3, argv + argc));
+  }
   for (const auto& c : Commands()) {
     if (std::strcmp(c.name, argv[1]) == 0) return c.run(Args(argv + 2, argv + argc));
   }
-  std::fprintf(stderr, "platformctl: unknown command '%s'\n", argv[1]);
+  bool family = false;
+  for (const auto& c : Commands())
+    family = family || std::strncmp(c.name, argv[1], std::strlen(argv[1])) == 0 && c.name[std::strlen(argv[1])] == ' ';
+  if (family)
+    std::fprintf(stderr, "platformctl: '%s' needs a subcommand\n", argv[1]);
+  else
+    std::fprintf(stderr, "platformctl: unknown command '%s'\n", argv[1]);
   PrintUsage(stderr);
   return kUsage;
 }

@@ -1,0 +1,4 @@
+// File and directory operations, text files, CFileSearch and CFileLock.
+#pragma once
+
+#include "libplatform/core.h"

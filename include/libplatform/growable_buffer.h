@@ -1,0 +1,4 @@
+// The growable byte buffer CGrowableBuffer.
+#pragma once
+
+#include "libplatform/core.h"
