@@ -43,7 +43,7 @@ bool OpenFileWithRetry(CFile& file, const WCHAR* path, UINT flags) {
 // The bytes of the file form: FF FE and the UTF-16LE text.
 std::u16string FileText(const SectionMap& model) {
   std::u16string text(1, u'\xFEFF');
-  zorvplatform::ini_detail::AppendText(model, text);
+  zorvplatform::ini_detail::AppendText(model, text, 1);
   if constexpr (std::endian::native != std::endian::little) {
     for (auto& unit : text) unit = static_cast<WCHAR>((unit >> 8) | (unit << 8));
   }
@@ -104,6 +104,8 @@ bool CIniFile::Load(const WCHAR* path) {
 bool CIniFile::Save(CFile& file) const {
   if (!HasTextForm()) return false;
   file.SetLength(0);
+  // Write from the start even where truncating leaves the position alone.
+  file.SeekToBegin();
   std::u16string text = FileText(*m_sections);
   try {
     file.Write(text.data(), static_cast<UINT>(text.size() * 2));

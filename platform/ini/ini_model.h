@@ -73,8 +73,9 @@ inline bool StoreValue(KeyMap& keys, std::u16string_view key, std::u16string_vie
 // False at the first malformed line.
 bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR* end);
 
-// Appends the text form of `model` to `out` as ToText does.
-void AppendText(const SectionMap& model, std::u16string& out);
+// Appends the text form of `model` to `out` as ToText does, treating `out`
+// as empty when it holds no more than its first `prefix` units.
+void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix = 0);
 
 // True when the text form of `model` parses back to the same names and
 // values (see CIniFile::HasTextForm).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "libplatform/ini.h"
+#include "platform/ini/ini_test_util.h"
 #include "tests/support/test_support.h"
 
 using testsupport::U8;
@@ -14,13 +15,7 @@ using testsupport::W;
 
 namespace {
 
-// The whole model as one line: "[S]{=}{k=v}[T]...", empty-named keys included.
-std::string Dump(const CIniFile& ini) {
-  std::string out;
-  ini.Iterate([&](const CString& s) { out += "[" + U8(s) + "]"; },
-              [&](const CString& k, const CString& v) { out += "{" + U8(k) + "=" + U8(v) + "}"; });
-  return out;
-}
+using initest::Dump;
 
 struct ParseCase {
   const char* name;

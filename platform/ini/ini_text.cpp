@@ -57,9 +57,9 @@ bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR
   return true;
 }
 
-void AppendText(const SectionMap& model, std::u16string& out) {
+void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix) {
   for (const auto& [name, keys] : model.sections) {
-    if (!out.empty()) out += u"\r\n";
+    if (out.size() > prefix) out += u"\r\n";
     out += u'[';
     out += name.View();
     out += u"]\r\n";
@@ -71,7 +71,7 @@ void AppendText(const SectionMap& model, std::u16string& out) {
       out += u"\r\n";
     }
   }
-  if (!out.empty()) out += u"\r\n";
+  if (out.size() > prefix) out += u"\r\n";
 }
 
 namespace {
