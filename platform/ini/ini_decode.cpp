@@ -16,11 +16,11 @@ namespace {
 
 bool IsTrail(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Appends the UTF-16 form of [p, end) to `out`; false at the first sequence
-// that is not strictly valid UTF-8 (`out` then holds a partial result).
-bool DecodeStrictUtf8(const unsigned char* p, const unsigned char* end, std::u16string& out) {
-  out.resize(static_cast<std::size_t>(end - p));  // UTF-16 never needs more units than UTF-8 has bytes
-  WCHAR* o = out.data();
+// Writes the UTF-16 form of [p, end) to `out` (room for end - p units);
+// returns the number of units, or -1 at the first sequence that is not
+// strictly valid UTF-8.
+std::ptrdiff_t DecodeStrictUtf8(const unsigned char* p, const unsigned char* end, WCHAR* out) {
+  WCHAR* o = out;
   while (p < end) {
     unsigned char b = *p;
     if (b < 0x80) {
@@ -30,19 +30,19 @@ bool DecodeStrictUtf8(const unsigned char* p, const unsigned char* end, std::u16
     }
     std::size_t left = static_cast<std::size_t>(end - p);
     if (b >= 0xC2 && b <= 0xDF) {
-      if (left < 2 || !IsTrail(p[1])) return false;
+      if (left < 2 || !IsTrail(p[1])) return -1;
       *o++ = static_cast<WCHAR>(((b & 0x1F) << 6) | (p[1] & 0x3F));
       p += 2;
     } else if (b >= 0xE0 && b <= 0xEF) {
-      if (left < 3 || !IsTrail(p[1]) || !IsTrail(p[2])) return false;
-      if (b == 0xE0 && p[1] < 0xA0) return false;  // overlong
-      if (b == 0xED && p[1] >= 0xA0) return false;  // surrogate
+      if (left < 3 || !IsTrail(p[1]) || !IsTrail(p[2])) return -1;
+      if (b == 0xE0 && p[1] < 0xA0) return -1;   // overlong
+      if (b == 0xED && p[1] >= 0xA0) return -1;  // surrogate
       *o++ = static_cast<WCHAR>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
       p += 3;
     } else if (b >= 0xF0 && b <= 0xF4) {
-      if (left < 4 || !IsTrail(p[1]) || !IsTrail(p[2]) || !IsTrail(p[3])) return false;
-      if (b == 0xF0 && p[1] < 0x90) return false;  // overlong
-      if (b == 0xF4 && p[1] > 0x8F) return false;  // above U+10FFFF
+      if (left < 4 || !IsTrail(p[1]) || !IsTrail(p[2]) || !IsTrail(p[3])) return -1;
+      if (b == 0xF0 && p[1] < 0x90) return -1;  // overlong
+      if (b == 0xF4 && p[1] > 0x8F) return -1;  // above U+10FFFF
       char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
                     char32_t(p[3] & 0x3F);
       cp -= 0x10000;
@@ -50,33 +50,22 @@ bool DecodeStrictUtf8(const unsigned char* p, const unsigned char* end, std::u16
       *o++ = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
       p += 4;
     } else {
-      return false;
+      return -1;
     }
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  return true;
-}
-
-void DecodeRepairedUtf8(const unsigned char* p, const unsigned char* end, std::u16string& out) {
-  out.resize(static_cast<std::size_t>(end - p));
-  WCHAR* o = out.data();
-  for (; p < end; ++p) *o++ = *p < 0x80 ? *p : u'?';
-}
-
-void DecodeUtf16Le(const unsigned char* p, std::size_t units, std::u16string& out) {
-  out.resize(units);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out.data(), p, units * 2);
-  } else {
-    for (std::size_t i = 0; i < units; ++i) out[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
-  }
-  auto zero = out.find(u'\0');
-  if (zero != std::u16string::npos) out.resize(zero);
+  return o - out;
 }
 
 }  // namespace
 
-bool DecodeFileText(const unsigned char* bytes, std::size_t length, std::u16string& out) {
+unsigned char* AllocateFileBytes(FileText& file, std::size_t length) {
+  // Whole units, so that UTF-16 text can be used where it lies.
+  file.bytes.reset(new char16_t[length / 2 + 2]);
+  return reinterpret_cast<unsigned char*>(file.bytes.get());
+}
+
+bool DecodeFileText(FileText& file, std::size_t length) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(file.bytes.get());
   // bytes[length] and bytes[length + 1] are zero, so the first two bytes can
   // always be looked at.
   if (bytes[0] == 0xFE && bytes[1] == 0xFF) return false;
@@ -92,13 +81,31 @@ bool DecodeFileText(const unsigned char* bytes, std::size_t length, std::u16stri
   }
   if (utf16) {
     // An odd final byte is a unit whose high byte is the zero after the data.
-    DecodeUtf16Le(bytes + start, (length - start + 1) / 2, out);
+    std::size_t units = (length - start + 1) / 2;
+    const WCHAR* text = file.bytes.get() + start / 2;
+    if constexpr (std::endian::native != std::endian::little) {
+      file.decoded.reset(new char16_t[units]);
+      const unsigned char* p = bytes + start;
+      for (std::size_t i = 0; i < units; ++i) file.decoded[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
+      text = file.decoded.get();
+    }
+    std::size_t n = 0;
+    while (n < units && text[n] != 0) ++n;
+    file.text = {text, n};
     return true;
   }
   const unsigned char* begin = bytes + start;
   const void* zero = std::memchr(begin, 0, length - start);
   const unsigned char* end = zero != nullptr ? static_cast<const unsigned char*>(zero) : bytes + length;
-  if (!DecodeStrictUtf8(begin, end, out)) DecodeRepairedUtf8(begin, end, out);
+  // UTF-16 never needs more units than UTF-8 has bytes.
+  file.decoded.reset(new char16_t[static_cast<std::size_t>(end - begin) + 1]);
+  WCHAR* out = file.decoded.get();
+  std::ptrdiff_t n = DecodeStrictUtf8(begin, end, out);
+  if (n < 0) {
+    for (const unsigned char* p = begin; p < end; ++p) out[p - begin] = *p < 0x80 ? *p : u'?';
+    n = end - begin;
+  }
+  file.text = {out, static_cast<std::size_t>(n)};
   return true;
 }
 

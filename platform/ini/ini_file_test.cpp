@@ -183,6 +183,18 @@ TEST_F(IniSavePath, UnchangedModelLeavesBytesAndTime) {
   EXPECT_EQ(Bytes(), original);
   EXPECT_EQ(Stamp(), stamp);
 
+  // Nor is a file whose lines are out of order, repeat names or overwrite
+  // values: only names and final values count.
+  const std::string shuffled = "[other]\nx=0\n[SECT]\nkey=1\n[Other]\nX = y\n";
+  dir_.WriteFile("f.ini", shuffled);
+  Age();
+  auto shuffledStamp = Stamp();
+  ASSERT_TRUE(ini.Save(Path()));
+  EXPECT_EQ(Bytes(), shuffled);
+  EXPECT_EQ(Stamp(), shuffledStamp);
+  dir_.WriteFile("f.ini", original);
+  fs::last_write_time(dir_.Path("f.ini"), stamp);
+
   // Another spelling of the names alone is no change either.
   CIniFile spelled;
   spelled.FromText(u"[SECT]\nKEY=1\n[OTHER]\nX=y");

@@ -70,23 +70,30 @@ bool SameContent(const SectionMap& mine, const SectionMap& file) {
   return true;
 }
 
-}  // namespace
-
-bool CIniFile::Load(CFile& file) {
+// Reads the whole of an open file as 16-bit text and seeks it back to its
+// start. False for big-endian UTF-16, a file of 4 GiB or more, or a read
+// that delivers less than the file's length.
+bool ReadFileText(CFile& file, zorvplatform::ini_detail::FileText& text) {
   ULONGLONG length = file.GetLength();
   // Leave room for two zero bytes after the data.
   if (length > 0xFFFFFFFFull - 2) return false;
   std::size_t size = static_cast<std::size_t>(length);
-  std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 2]);
-  UINT read = file.Read(bytes.get(), static_cast<UINT>(size));
+  unsigned char* bytes = zorvplatform::ini_detail::AllocateFileBytes(text, size);
+  UINT read = file.Read(bytes, static_cast<UINT>(size));
   file.SeekToBegin();
   if (read != size) return false;
   bytes[size] = 0;
   bytes[size + 1] = 0;
-  std::u16string text;
-  if (!zorvplatform::ini_detail::DecodeFileText(bytes.get(), size, text)) return false;
-  bytes.reset();
+  return zorvplatform::ini_detail::DecodeFileText(text, size);
+}
+
+}  // namespace
+
+bool CIniFile::Load(CFile& file) {
+  zorvplatform::ini_detail::FileText file16;
+  if (!ReadFileText(file, file16)) return false;
   Reset();
+  auto text = file16.text;
   if (!zorvplatform::ini_detail::ParseText(*m_sections, m_modified, text.data(), text.data() + text.size()))
     return false;
   m_modified = false;
@@ -117,7 +124,6 @@ bool CIniFile::Save(CFile& file) const {
 }
 
 bool CIniFile::Save(const WCHAR* path) const {
-  if (!HasTextForm()) return false;
   // An existing file is never truncated by the open, even when it appears
   // between the test and the open.
   std::string native = Native(path);
@@ -126,16 +132,36 @@ bool CIniFile::Save(const WCHAR* path) const {
   if (!existed) flags |= CFile::modeCreate | CFile::modeNoTruncate;
   CFile file;
   if (!OpenFileWithRetry(file, path, flags)) return false;
-  CIniFile current;
-  if (!current.Load(file)) return false;
-
+  // A file that already lists this model (as a file written from it does)
+  // needs no model of its own to tell.
+  zorvplatform::ini_detail::FileText file16;
+  if (!ReadFileText(file, file16)) return false;
+  auto text = file16.text;
   const SectionMap* chosen = nullptr;
-  if (!SameContent(*m_sections, *current.m_sections)) chosen = _ChooseContent(current);
+  CIniFile current;
+  if (!zorvplatform::ini_detail::TextHoldsModel(*m_sections, text.data(), text.data() + text.size())) {
+    if (!zorvplatform::ini_detail::ParseText(*current.m_sections, current.m_modified, text.data(),
+                                             text.data() + text.size()))
+      return false;
+    current.m_modified = false;
+    if (!SameContent(*m_sections, *current.m_sections)) chosen = _ChooseContent(current);
+  }
+  file16 = {};
   if (chosen != nullptr) {
-    std::u16string text = FileText(*chosen);
-    if (zorvplatform::os::ReplaceFileContent(file.m_hFile, native, text.data(), text.size() * 2) != 0) {
-      // A file this call created holds nothing worth keeping.
+    // A file this call created holds nothing worth keeping when the new
+    // content does not get there.
+    auto discardCreated = [&] {
       if (!existed && zorvplatform::os::IsEmptyFile(file.m_hFile)) zorvplatform::os::RemoveFile(native);
+    };
+    // A model that equals the file's always has a text form; any other is
+    // refused before it is written.
+    if (!HasTextForm()) {
+      discardCreated();
+      return false;
+    }
+    std::u16string bytes = FileText(*chosen);
+    if (zorvplatform::os::ReplaceFileContent(file.m_hFile, native, bytes.data(), bytes.size() * 2) != 0) {
+      discardCreated();
       zorvplatform::CException::Throw(-3);
     }
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,11 @@ inline bool StoreValue(KeyMap& keys, std::u16string_view key, std::u16string_vie
 // False at the first malformed line.
 bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR* end);
 
+// True when parsing [text, end) would give exactly `model` (names matched
+// without regard to case): the text lists the model's sections and keys in
+// its order, each once. False when it differs or is merely not in that form.
+bool TextHoldsModel(const SectionMap& model, const WCHAR* text, const WCHAR* end);
+
 // Appends the text form of `model` to `out` as ToText does, treating `out`
 // as empty when it holds no more than its first `prefix` units.
 void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix = 0);
@@ -81,10 +87,21 @@ void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix
 // values (see CIniFile::HasTextForm).
 bool HasTextForm(const SectionMap& model);
 
-// Turns the bytes of an INI file into 16-bit text, choosing the encoding by
-// the first bytes. `bytes` holds `length` bytes followed by two zero bytes.
-// Returns false for big-endian UTF-16; otherwise `out` holds the text up to
-// its first zero character.
-bool DecodeFileText(const unsigned char* bytes, std::size_t length, std::u16string& out);
+// The 16-bit text of an INI file: a view into the file's own bytes (UTF-16LE
+// on a little-endian machine) or into the decoded copy.
+struct FileText {
+  std::unique_ptr<char16_t[]> bytes;  // the file's bytes and two zero bytes
+  std::unique_ptr<char16_t[]> decoded;
+  std::u16string_view text;
+};
+
+// Allocates room for `length` bytes of file data and two zero bytes after
+// them, in `file.bytes`; returns the first byte.
+unsigned char* AllocateFileBytes(FileText& file, std::size_t length);
+
+// Turns the `length` bytes in `file.bytes` (followed by two zero bytes) into
+// `file.text`, choosing the encoding by the first bytes; the text ends at
+// its first zero character. False for big-endian UTF-16.
+bool DecodeFileText(FileText& file, std::size_t length);
 
 }  // namespace zorvplatform::ini_detail

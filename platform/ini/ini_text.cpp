@@ -3,58 +3,70 @@
 #include <string>
 
 #include "platform/ini/ini_model.h"
+#include "platform/ini/ini_parse.h"
 
 namespace zorvplatform::ini_detail {
 namespace {
 
-std::u16string_view Trimmed(const WCHAR* begin, const WCHAR* end) {
-  while (begin < end && IsWhiteSpace(*begin)) ++begin;
-  while (end > begin && IsWhiteSpace(end[-1])) --end;
-  return {begin, static_cast<std::size_t>(end - begin)};
-}
+// Stores what the lines say into a model, as FromText does.
+struct StoringVisitor {
+  SectionMap& model;
+  bool& modified;
+  KeyMap* current = nullptr;
 
-const WCHAR* FindUnit(const WCHAR* begin, const WCHAR* end, WCHAR unit) {
-  while (begin < end && *begin != unit) ++begin;
-  return begin;
-}
+  bool Header(std::u16string_view name) {
+    bool inserted;
+    auto section = FindOrInsert(model.sections, name, inserted);
+    if (StoreValue(section->second, {}, {}) || inserted) modified = true;
+    current = &section->second;
+    return true;
+  }
+  bool Value(std::u16string_view key, std::u16string_view value) {
+    if (StoreValue(*current, key, value)) modified = true;
+    return true;
+  }
+};
+
+// Walks a model in step with the lines of a text; gives up at the first
+// line that is not the model's next section or key.
+struct MatchingVisitor {
+  const SectionMap& model;
+  std::map<CString, KeyMap, NoCaseLess>::const_iterator section = model.sections.begin();
+  KeyMap::const_iterator key, keyEnd;
+  bool started = false;
+
+  bool Header(std::u16string_view name) {
+    if (started && key != keyEnd) return false;
+    if (section == model.sections.end() || NoCaseLess::Compare(section->first.View(), name) != 0) return false;
+    key = section->second.begin();
+    keyEnd = section->second.end();
+    ++section;
+    started = true;
+    // The header's own marker: an empty-named key with an empty value.
+    if (key == keyEnd || !key->first.IsEmpty() || !key->second.IsEmpty()) return false;
+    ++key;
+    return true;
+  }
+  bool Value(std::u16string_view name, std::u16string_view value) {
+    if (name.empty() || key == keyEnd || NoCaseLess::Compare(key->first.View(), name) != 0 ||
+        key->second.View() != value)
+      return false;
+    ++key;
+    return true;
+  }
+  bool Done() const { return section == model.sections.end() && (!started || key == keyEnd); }
+};
 
 }  // namespace
 
 bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR* end) {
-  KeyMap* current = nullptr;  // no header read yet
-  std::u16string scratch;     // a line with carriage returns inside, without them
-  const WCHAR* next = text;
-  while (next < end) {
-    const WCHAR* begin = next;
-    const WCHAR* stop = FindUnit(begin, end, u'\n');
-    next = stop < end ? stop + 1 : end;
-    if (stop > begin && stop[-1] == u'\r') --stop;
-    if (FindUnit(begin, stop, u'\r') != stop) {
-      scratch.clear();
-      for (const WCHAR* p = begin; p < stop; ++p)
-        if (*p != u'\r') scratch += *p;
-      begin = scratch.data();
-      stop = begin + scratch.size();
-    }
-    while (begin < stop && IsWhiteSpace(*begin)) ++begin;
-    if (begin == stop || *begin == u';' || *begin == u'#') continue;
-    if (*begin == u'[') {
-      const WCHAR* close = FindUnit(begin + 1, stop, u']');
-      if (close == stop || close == begin + 1) return false;
-      for (const WCHAR* p = close + 1; p < stop; ++p)
-        if (!IsWhiteSpace(*p)) return false;
-      bool inserted;
-      auto section = FindOrInsert(model.sections, {begin + 1, static_cast<std::size_t>(close - begin - 1)}, inserted);
-      if (StoreValue(section->second, {}, {}) || inserted) modified = true;
-      current = &section->second;
-      continue;
-    }
-    if (current == nullptr) continue;
-    const WCHAR* equals = FindUnit(begin, stop, u'=');
-    if (equals == stop) return false;
-    if (StoreValue(*current, Trimmed(begin, equals), Trimmed(equals + 1, stop))) modified = true;
-  }
-  return true;
+  StoringVisitor visitor{model, modified};
+  return ParseLines(text, end, visitor) == ParseResult::Done;
+}
+
+bool TextHoldsModel(const SectionMap& model, const WCHAR* text, const WCHAR* end) {
+  MatchingVisitor visitor{model};
+  return ParseLines(text, end, visitor) == ParseResult::Done && visitor.Done();
 }
 
 void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix) {
