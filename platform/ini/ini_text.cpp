@@ -30,8 +30,10 @@ struct StoringVisitor {
 // Walks a model in step with the lines of a text; gives up at the first
 // line that is not the model's next section or key.
 struct MatchingVisitor {
+  explicit MatchingVisitor(const SectionMap& m) : model(m), section(m.sections.begin()) {}
+
   const SectionMap& model;
-  std::map<CString, KeyMap, NoCaseLess>::const_iterator section = model.sections.begin();
+  std::map<CString, KeyMap, NoCaseLess>::const_iterator section;
   KeyMap::const_iterator key, keyEnd;
   bool started = false;
 
@@ -65,7 +67,7 @@ bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR
 }
 
 bool TextHoldsModel(const SectionMap& model, const WCHAR* text, const WCHAR* end) {
-  MatchingVisitor visitor{model};
+  MatchingVisitor visitor(model);
   return ParseLines(text, end, visitor) == ParseResult::Done && visitor.Done();
 }
 

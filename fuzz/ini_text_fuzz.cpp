@@ -1,0 +1,88 @@
+// CIniFile::FromText over any 16-bit text, with the round trip through
+// ToText, and the check that compares a text with a model in step.
+//
+// Input: two texts of 16-bit units (little-endian), split at the first
+// 0xFFFF unit; each ends at its first zero unit as FromText reads it.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "libplatform/ini.h"
+#include "platform/ini/ini_model.h"
+
+namespace {
+
+using zorvplatform::ini_detail::NoCaseLess;
+using zorvplatform::ini_detail::SectionMap;
+
+std::string Dump(const CIniFile& ini) {
+  std::string out;
+  auto add = [&](const CString& s) {
+    for (WCHAR c : s.View()) {
+      out += static_cast<char>(c & 0xFF);
+      out += static_cast<char>(c >> 8);
+    }
+    out += '\x01';
+  };
+  ini.Iterate([&](const CString& s) { out += "[S]"; add(s); },
+              [&](const CString& k, const CString& v) { add(k); add(v); });
+  return out;
+}
+
+// Same names without regard to case, same values.
+bool SameModel(const SectionMap& a, const SectionMap& b) {
+  if (a.sections.size() != b.sections.size()) return false;
+  auto j = b.sections.begin();
+  for (const auto& [name, keys] : a.sections) {
+    if (NoCaseLess::Compare(name.View(), j->first.View()) != 0 || keys.size() != j->second.size()) return false;
+    auto k = j->second.begin();
+    for (const auto& [key, value] : keys) {
+      if (NoCaseLess::Compare(key.View(), k->first.View()) != 0 || value.View() != k->second.View()) return false;
+      ++k;
+    }
+    ++j;
+  }
+  return true;
+}
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < size; i += 2) units += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+  auto split = units.find(u'\xFFFF');
+  std::u16string first = units.substr(0, split);
+  std::u16string second = split == std::u16string::npos ? std::u16string() : units.substr(split + 1);
+
+  // A model with a text form reads back from it unchanged.
+  CIniFile model;
+  model.FromText(first.c_str());
+  if (model.HasTextForm()) {
+    CString text;
+    model.ToText(text);
+    CIniFile back;
+    Check(back.FromText(text));
+    Check(Dump(back) == Dump(model));
+  }
+
+  // The step-by-step comparison claims a match only where parsing agrees,
+  // and always recognises the text written from a parsed model.
+  std::u16string_view a(first.c_str()), b(second.c_str());
+  SectionMap parsed, other;
+  bool modified = false;
+  bool parsedOk = zorvplatform::ini_detail::ParseText(parsed, modified, a.data(), a.data() + a.size());
+  if (zorvplatform::ini_detail::TextHoldsModel(parsed, b.data(), b.data() + b.size())) {
+    Check(zorvplatform::ini_detail::ParseText(other, modified, b.data(), b.data() + b.size()));
+    Check(SameModel(parsed, other));
+  }
+  if (parsedOk && zorvplatform::ini_detail::HasTextForm(parsed)) {
+    std::u16string text;
+    zorvplatform::ini_detail::AppendText(parsed, text);
+    Check(zorvplatform::ini_detail::TextHoldsModel(parsed, text.data(), text.data() + text.size()));
+  }
+  return 0;
+}
