@@ -162,3 +162,25 @@ for name in ["Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/K
 
 }  // namespace
 }  // namespace zorvplatform
+
+namespace zorvplatform {
+namespace {
+
+TEST(TimeCommands, ParseAndConvert) {
+  testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
+  auto parse = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse", "2024-05-06T07:08:09.1234567"});
+  EXPECT_EQ(parse.exit_code, 0) << parse.err;
+  EXPECT_EQ(parse.out, "ticks: 133594528891234567\ntext:  2024-05-06T07:08:09.123456700\n");
+  auto local = testsupport::RunChild({PLATFORMCTL_PATH, "time", "local", "2024-05-06T07:08:09.5"});
+  EXPECT_EQ(local.out, "2024-05-06T03:08:09.500\n");
+  auto utc = testsupport::RunChild({PLATFORMCTL_PATH, "time", "utc", "2024-01-06T07:08:09"});
+  EXPECT_EQ(utc.out, "2024-01-06T12:08:09.000\n");
+  auto bad = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse"});
+  EXPECT_EQ(bad.exit_code, 2);
+  auto now = testsupport::RunChild({PLATFORMCTL_PATH, "time", "now"});
+  EXPECT_EQ(now.exit_code, 0);
+  EXPECT_NE(now.out.find("utc:   20"), std::string::npos) << now.out;
+}
+
+}  // namespace
+}  // namespace zorvplatform
