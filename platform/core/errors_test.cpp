@@ -7,6 +7,30 @@ using testsupport::U8;
 using zorvplatform::CException;
 using zorvplatform::XlatErrorCode;
 
+// A call of a pure virtual function during construction. The classes stand
+// outside the anonymous namespace and the pointer is laundered, so that the
+// optimiser cannot devirtualise the call: it really goes through the vtable.
+namespace purecall {
+struct Base;
+void CallPure(Base* base);
+
+struct Base {
+  Base() { CallPure(this); }
+  virtual ~Base() = default;
+  virtual void Pure() = 0;
+};
+
+void CallPure(Base* base) {
+  asm volatile("" : "+r"(base));
+  base->Pure();
+}
+
+struct Derived : Base {
+  void Pure() override {}
+};
+
+}  // namespace purecall
+
 namespace {
 
 int CodeOf(void (*body)()) {
@@ -61,18 +85,8 @@ TEST(RuntimeHandlers, TooSmallBufferReachesTheInvalidParameterHandler) {
   EXPECT_EQ(CodeOf([] { zorvplatform::swprintf_s(nullptr, 4, u"x"); }), -4);
 }
 
-struct Base {
-  Base() { CallPure(); }
-  virtual ~Base() = default;
-  virtual void Pure() = 0;
-  void CallPure() { Pure(); }
-};
-struct Derived : Base {
-  void Pure() override {}
-};
-
 TEST(RuntimeHandlers, PureVirtualCallThrows6025) {
-  EXPECT_EQ(CodeOf([] { Derived d; }), 6025);
+  EXPECT_EQ(CodeOf([] { purecall::Derived d; }), 6025);
 }
 
 }  // namespace
