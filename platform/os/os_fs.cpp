@@ -1,5 +1,6 @@
 // Linux: status, names, directory reading, lock files and text streams.
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,58 +95,79 @@ std::string CurrentDirectory() {
 
 DirectoryReader::~DirectoryReader() { Close(); }
 
-DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept : dir_(other.dir_) {
-  other.dir_ = nullptr;
+DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept
+    : fd_(other.fd_), buffer_(std::move(other.buffer_)), filled_(other.filled_), offset_(other.offset_) {
+  other.fd_ = -1;
 }
 
 DirectoryReader& DirectoryReader::operator=(DirectoryReader&& other) noexcept {
   if (this != &other) {
     Close();
-    dir_ = other.dir_;
-    other.dir_ = nullptr;
+    fd_ = other.fd_;
+    buffer_ = std::move(other.buffer_);
+    filled_ = other.filled_;
+    offset_ = other.offset_;
+    other.fd_ = -1;
   }
   return *this;
 }
 
 namespace {
 
-int OpenDirectoryAt(int parent, const char* name, int flags, void*& dir) {
-  int fd;
+constexpr std::size_t kDirectoryBuffer = 32768;
+
+// The record getdents64 fills in.
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+int OpenDirectoryAt(int parent, const char* name, int flags, int& fd) {
   do {
     fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    int error = errno;
-    close(fd);
-    return error;
-  }
-  dir = d;
-  return 0;
+  return fd < 0 ? errno : 0;
 }
 
 }  // namespace
 
 int DirectoryReader::Open(const std::string& path) {
   Close();
-  return OpenDirectoryAt(AT_FDCWD, path.c_str(), 0, dir_);
+  return OpenDirectoryAt(AT_FDCWD, path.c_str(), 0, fd_);
 }
 
 int DirectoryReader::OpenChild(const DirectoryReader& parent, std::string_view name) {
   Close();
-  if (parent.dir_ == nullptr) return EBADF;
+  if (parent.fd_ < 0) return EBADF;
   std::string zname(name);
-  return OpenDirectoryAt(dirfd(static_cast<DIR*>(parent.dir_)), zname.c_str(), O_NOFOLLOW, dir_);
+  return OpenDirectoryAt(parent.fd_, zname.c_str(), O_NOFOLLOW, fd_);
 }
 
 bool DirectoryReader::Next(DirectoryEntry& entry) {
-  if (dir_ == nullptr) return false;
-  DIR* d = static_cast<DIR*>(dir_);
+  if (fd_ < 0) return false;
+  if (!buffer_) {
+    if (filled_ != 0) return false;  // read to the end already
+    buffer_.reset(new char[kDirectoryBuffer]);
+  }
   for (;;) {
-    errno = 0;
-    struct dirent64* e = readdir64(d);
-    if (e == nullptr) return false;
+    if (offset_ >= filled_) {
+      long n;
+      do {
+        n = syscall(SYS_getdents64, fd_, buffer_.get(), kDirectoryBuffer);
+      } while (n < 0 && errno == EINTR);
+      if (n <= 0) {
+        buffer_.reset();
+        filled_ = 1;  // marks the end
+        return false;
+      }
+      filled_ = static_cast<std::size_t>(n);
+      offset_ = 0;
+    }
+    auto* e = reinterpret_cast<LinuxDirent64*>(buffer_.get() + offset_);
+    offset_ += e->d_reclen;
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     entry.name = std::string_view(n);
@@ -155,25 +177,26 @@ bool DirectoryReader::Next(DirectoryEntry& entry) {
       entry.is_directory = false;
     } else {
       struct stat st{};
-      entry.is_directory =
-          fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      entry.is_directory = fstatat(fd_, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     return true;
   }
 }
 
 int DirectoryReader::EntryStatus(std::string_view name, PathStatus& status) const {
-  if (dir_ == nullptr) return EBADF;
+  if (fd_ < 0) return EBADF;
   std::string zname(name);
   struct stat st{};
-  if (fstatat(dirfd(static_cast<DIR*>(dir_)), zname.c_str(), &st, 0) != 0) return errno;
+  if (fstatat(fd_, zname.c_str(), &st, 0) != 0) return errno;
   Fill(st, status);
   return 0;
 }
 
 void DirectoryReader::Close() {
-  if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));
-  dir_ = nullptr;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  buffer_.reset();
+  filled_ = offset_ = 0;
 }
 
 // ---- lock files

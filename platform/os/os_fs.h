@@ -50,7 +50,8 @@ struct DirectoryEntry {
   bool is_directory = false;
 };
 
-// Reads one directory. Entries come in the system's order; a reader that could
+// Reads one directory with getdents64 (what readdir does, without the C
+// library's extra status calls per directory). Entries come in the system's order; a reader that could
 // not be opened (or has failed) yields nothing. Not copyable; closes on
 // destruction.
 class DirectoryReader {
@@ -67,15 +68,19 @@ class DirectoryReader {
   // Opens the subdirectory `name` of `parent` without following a symbolic
   // link, so a walk never leaves the tree it started in.
   int OpenChild(const DirectoryReader& parent, std::string_view name);
-  bool IsOpen() const { return dir_ != nullptr; }
-  // The next entry; false at the end or on a read error.
+  bool IsOpen() const { return fd_ >= 0; }
+  // The next entry; false at the end or on a read error (the read buffer is
+  // released then; the directory stays open for OpenChild and EntryStatus).
   bool Next(DirectoryEntry& entry);
   // Status of entry `name` of this directory (following links).
   int EntryStatus(std::string_view name, PathStatus& status) const;
   void Close();
 
  private:
-  void* dir_ = nullptr;  // DIR*
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;  // getdents64 records
+  std::size_t filled_ = 0;
+  std::size_t offset_ = 0;
 };
 
 // ---- lock files
