@@ -4,111 +4,54 @@
 
 #include <cstring>
 
+#include "platform/time/calendar.h"
+
 namespace zorvplatform::tz {
 namespace {
 
-// ---- calendar (proleptic Gregorian), counted in milliseconds since 1601-01-01
+// ---- time in 100 ns ticks since 1601-01-01, signed so that a local time just
+// before 1601 can be compared
 
-constexpr std::int64_t kMsPerMinute = 60000;
-constexpr std::int64_t kMsPerDay = 86400000;
-constexpr std::int64_t kDays1601To1970 = 134774;
-
-bool IsLeap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(std::int64_t year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
-
-// Days since 1601-01-01 of a civil date (any year).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + kDays1601To1970;
-}
-
-struct Civil {
-  std::int64_t year;
-  int month;
-  int day;
-};
-
-Civil CivilFromDays(std::int64_t days1601) {
-  const std::int64_t z = days1601 - kDays1601To1970 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (m <= 2), m, d};
-}
+constexpr std::int64_t kTicksPerMinute = 60 * calendar::kTicksPerSecond;
+constexpr std::int64_t kTicksPerDay = calendar::kTicksPerDay;
+constexpr std::int64_t kMaxTicks = calendar::kMaxTimeStamp;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// 0 = Sunday; 1601-01-01 was a Monday.
-int WeekdayOfDays(std::int64_t days1601) { return static_cast<int>(((days1601 + 1) % 7 + 7) % 7); }
-
-const std::int64_t kMaxMs = (DaysFromCivil(30827, 12, 31) + 1) * kMsPerDay - 1;
-
-bool IsValidTime(const SYSTEMTIME& t) {
-  return t.wYear >= 1601 && t.wYear <= 30827 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1 &&
-         t.wDay <= DaysInMonth(t.wYear, t.wMonth) && t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59 &&
-         t.wMilliseconds <= 999;
+std::int64_t TimeOfDayTicks(const SYSTEMTIME& t) {
+  return (((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * std::int64_t{1000} + t.wMilliseconds) *
+         static_cast<std::int64_t>(calendar::kTicksPerMillisecond);
 }
 
-std::int64_t TimeOfDayMs(const SYSTEMTIME& t) {
-  return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * std::int64_t{1000} + t.wMilliseconds;
+// The calendar year of a tick count; counts just outside 1601..30827 (a local
+// time near either end) give 1600 and 30828.
+int YearOfTicks(std::int64_t ticks) {
+  if (ticks < 0) return 1600;
+  SYSTEMTIME st{};
+  calendar::TicksToSystemTime(static_cast<std::uint64_t>(ticks), st);
+  return st.wYear;
 }
-
-std::int64_t ToMs(const SYSTEMTIME& t) { return DaysFromCivil(t.wYear, t.wMonth, t.wDay) * kMsPerDay + TimeOfDayMs(t); }
-
-SYSTEMTIME FromMs(std::int64_t ms) {
-  const std::int64_t days = FloorDiv(ms, kMsPerDay);
-  std::int64_t rest = ms - days * kMsPerDay;
-  const Civil c = CivilFromDays(days);
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(c.year);
-  t.wMonth = static_cast<WORD>(c.month);
-  t.wDay = static_cast<WORD>(c.day);
-  t.wDayOfWeek = static_cast<WORD>(WeekdayOfDays(days));
-  t.wMilliseconds = static_cast<WORD>(rest % 1000);
-  rest /= 1000;
-  t.wSecond = static_cast<WORD>(rest % 60);
-  rest /= 60;
-  t.wMinute = static_cast<WORD>(rest % 60);
-  t.wHour = static_cast<WORD>(rest / 60);
-  return t;
-}
-
-std::int64_t YearOfMs(std::int64_t ms) { return CivilFromDays(FloorDiv(ms, kMsPerDay)).year; }
 
 // ---- the rule engine
 
 bool IsValidRule(const SYSTEMTIME& r) {
-  if (r.wMonth < 1 || r.wMonth > 12 || r.wHour > 23 || r.wMinute > 59 || r.wSecond > 59 || r.wMilliseconds > 999)
-    return false;
-  if (r.wYear == 0) return r.wDay >= 1 && r.wDay <= 5 && r.wDayOfWeek <= 6;
-  return r.wYear >= 1601 && r.wYear <= 30827 && r.wDay >= 1 && r.wDay <= DaysInMonth(r.wYear, r.wMonth);
+  if (r.wYear != 0) return calendar::IsConvertibleSystemTime(r);
+  return r.wMonth >= 1 && r.wMonth <= 12 && r.wDay >= 1 && r.wDay <= 5 && r.wDayOfWeek <= 6 && r.wHour <= 23 &&
+         r.wMinute <= 59 && r.wSecond <= 59 && r.wMilliseconds <= 999;
 }
 
 // Local time of a (valid) transition rule in `year`; an absolute rule
 // (wYear not 0) names its own year.
-std::int64_t TransitionMs(const SYSTEMTIME& r, std::int64_t year) {
+std::int64_t TransitionTicks(const SYSTEMTIME& r, int year) {
   std::int64_t days;
   if (r.wYear != 0) {
-    days = DaysFromCivil(r.wYear, r.wMonth, r.wDay);
+    days = calendar::DaysSince1601(r.wYear, r.wMonth, r.wDay);
   } else {
-    const std::int64_t first = DaysFromCivil(year, r.wMonth, 1);
-    int day = 1 + (r.wDayOfWeek - WeekdayOfDays(first) + 7) % 7 + 7 * (r.wDay - 1);
-    if (day > DaysInMonth(year, r.wMonth)) day -= 7;  // week 5: the last one
-    days = first + day - 1;
+    int day = 1 + (r.wDayOfWeek - calendar::DayOfWeek(year, r.wMonth, 1) + 7) % 7 + 7 * (r.wDay - 1);
+    if (day > calendar::DaysInMonth(year, r.wMonth)) day -= 7;  // week 5: the last one
+    days = calendar::DaysSince1601(year, r.wMonth, day);
   }
-  return days * kMsPerDay + TimeOfDayMs(r);
+  return days * kTicksPerDay + TimeOfDayTicks(r);
 }
 
 // 1 daylight, 0 standard, -1 malformed rule.
@@ -117,26 +60,27 @@ int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLoca
   const SYSTEMTIME& dst = zone.DaylightDate;
   if (std.wMonth == 0 || dst.wMonth == 0) return 0;
   if (!IsValidRule(std) || !IsValidRule(dst)) return -1;
-  const std::int64_t standardLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.StandardBias) * kMsPerMinute;
-  const std::int64_t daylightLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.DaylightBias) * kMsPerMinute;
-  const std::int64_t year = YearOfMs(standardLocal);
-  const std::int64_t daylightStart = TransitionMs(dst, year);
+  const std::int64_t standardLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.StandardBias) * kTicksPerMinute;
+  const std::int64_t daylightLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.DaylightBias) * kTicksPerMinute;
+  const int year = YearOfTicks(standardLocal);
+  const std::int64_t daylightStart = TransitionTicks(dst, year);
   const bool afterDaylightDate = standardLocal >= daylightStart;
-  const bool beforeStandardDate = daylightLocal < TransitionMs(std, YearOfMs(daylightLocal));
-  const bool northern = daylightStart < TransitionMs(std, year);
+  const bool beforeStandardDate = daylightLocal < TransitionTicks(std, YearOfTicks(daylightLocal));
+  const bool northern = daylightStart < TransitionTicks(std, year);
   return (northern ? afterDaylightDate && beforeStandardDate : afterDaylightDate || beforeStandardDate) ? 1 : 0;
 }
 
 bool Convert(const TIME_ZONE_INFORMATION& zone, const SYSTEMTIME& in, bool fromLocal, SYSTEMTIME& out) {
-  if (!IsValidTime(in)) return false;
-  const std::int64_t t = ToMs(in);
+  std::uint64_t ticks;
+  if (!calendar::SystemTimeToTicks(in, ticks)) return false;
+  const std::int64_t t = static_cast<std::int64_t>(ticks);
   const int state = DaylightState(zone, t, fromLocal);
   if (state < 0) return false;
-  const std::int64_t bias = (std::int64_t{zone.Bias} + (state ? zone.DaylightBias : zone.StandardBias)) * kMsPerMinute;
+  const std::int64_t bias =
+      (std::int64_t{zone.Bias} + (state ? zone.DaylightBias : zone.StandardBias)) * kTicksPerMinute;
   const std::int64_t result = fromLocal ? t + bias : t - bias;
-  if (result < 0 || result > kMaxMs) return false;
-  out = FromMs(result);
-  return true;
+  if (result < 0 || result > kMaxTicks) return false;
+  return calendar::TicksToSystemTime(static_cast<std::uint64_t>(result), out);
 }
 
 // ---- POSIX TZ strings
@@ -252,17 +196,18 @@ SYSTEMTIME RuleDate(const PosixDate& date, int year) {
   if (date.kind == PosixDate::kMonthWeek) return WeekRule(date.month, date.week, date.weekday, date.time);
   // A day of the year: the week form of that date in `year`.
   int dayIndex = date.day;  // zero-based, counting February 29 in leap years
-  if (date.kind == PosixDate::kJulian) dayIndex = date.day - 1 + (IsLeap(year) && date.day >= 60 ? 1 : 0);
-  std::int64_t days = DaysFromCivil(year, 1, 1) + dayIndex;
+  if (date.kind == PosixDate::kJulian) dayIndex = date.day - 1 + (calendar::IsLeapYear(year) && date.day >= 60 ? 1 : 0);
+  std::int64_t days = calendar::DaysSince1601(year, 1, 1) + dayIndex;
   std::int64_t seconds = date.time;
   if (seconds != 86400) {
     const std::int64_t shift = FloorDiv(seconds, 86400);
     days += shift;
     seconds -= shift * 86400;
   }
-  const Civil c = CivilFromDays(days);
-  return WeekRule(c.month, c.day > DaysInMonth(c.year, c.month) - 7 ? 5 : (c.day - 1) / 7 + 1, WeekdayOfDays(days),
-                  seconds);
+  SYSTEMTIME day{};
+  calendar::TicksToSystemTime(static_cast<std::uint64_t>(days < 0 ? 0 : days) * calendar::kTicksPerDay, day);
+  const int week = day.wDay > calendar::DaysInMonth(day.wYear, day.wMonth) - 7 ? 5 : (day.wDay - 1) / 7 + 1;
+  return WeekRule(day.wMonth, week, day.wDayOfWeek, seconds);
 }
 
 bool IsDaylightAllYear(const PosixTz& tz) {
