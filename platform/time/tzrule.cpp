@@ -62,11 +62,14 @@ int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLoca
   if (!IsValidRule(std) || !IsValidRule(dst)) return -1;
   const std::int64_t standardLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.StandardBias) * kTicksPerMinute;
   const std::int64_t daylightLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.DaylightBias) * kTicksPerMinute;
+  // Both transitions are those of the year of the local standard time, even
+  // when the daylight time has already reached the next year.
   const int year = YearOfTicks(standardLocal);
   const std::int64_t daylightStart = TransitionTicks(dst, year);
+  const std::int64_t standardStart = TransitionTicks(std, year);
   const bool afterDaylightDate = standardLocal >= daylightStart;
-  const bool beforeStandardDate = daylightLocal < TransitionTicks(std, YearOfTicks(daylightLocal));
-  const bool northern = daylightStart < TransitionTicks(std, year);
+  const bool beforeStandardDate = daylightLocal < standardStart;
+  const bool northern = daylightStart < standardStart;
   return (northern ? afterDaylightDate && beforeStandardDate : afterDaylightDate || beforeStandardDate) ? 1 : 0;
 }
 

@@ -157,6 +157,9 @@ TEST(RuleEngineTest, UtcToLocal) {
       {kNewYork, Time(2024, 3, 10, 7, 0), "2024-03-10 03:00:00.000 w0"},
       {kNewYork, Time(2024, 11, 3, 5, 59), "2024-11-03 01:59:00.000 w0"},
       {kNewYork, Time(2024, 11, 3, 6, 0), "2024-11-03 01:00:00.000 w0"},
+      // Daylight local time already in the next year: still the old year's rules.
+      {kNewYork, Time(2025, 1, 1, 4, 30), "2024-12-31 23:30:00.000 w2"},
+      {kSydney, Time(2024, 12, 31, 13, 30), "2025-01-01 00:30:00.000 w3"},
       // Daylight saving all year round and fixed zones.
       {"<+0530>-5:30", Time(2024, 6, 1, 0, 0), "2024-06-01 05:30:00.000 w6"},
       {"UTC0", Time(30827, 12, 31, 23, 59, 59, 999), "30827-12-31 23:59:59.999 w5"},
