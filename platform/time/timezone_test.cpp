@@ -38,7 +38,7 @@ SYSTEMTIME Time(int y, int mo, int d, int h, int mi) {
 }
 
 std::string Text(const SYSTEMTIME& t) {
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
   return text;
@@ -314,6 +314,55 @@ TEST(TimeZoneCatalogueTest, NullZoneIsTheSystemZone) {
     ASSERT_NE(CTimeZone::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc), 0);
     EXPECT_EQ(Text(utc), Text(summer));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeZonePlatformctlTest, ListShowConvert) {
+  using testsupport::RunChild;
+  ZoneFolder folder;
+  folder.WriteStandard();
+  ScopedTZ tz("Test/Berlin");
+  const auto list = RunChild({PLATFORMCTL_PATH, "tz", "list"});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.out,
+            "  Etc/UTC\t(UTC+00:00) Etc/UTC\n"
+            "* Test/Berlin\t(UTC+01:00) Test/Berlin\n"
+            "  Test/Kolkata\t(UTC+05:30) Test/Kolkata\n"
+            "  Test/Sydney\t(UTC+10:00) Test/Sydney\n");
+
+  const auto show = RunChild({PLATFORMCTL_PATH, "tz", "show", "Test/Sydney"});
+  EXPECT_EQ(show.exit_code, 0);
+  EXPECT_EQ(show.out,
+            "Key: Test/Sydney\nDisplay: (UTC+10:00) Test/Sydney\nBias: -600\nStandardBias: 0\nDaylightBias: -60\n"
+            "StandardDate: month 4, week 1, Sunday, 03:00:00.000\n"
+            "DaylightDate: month 10, week 1, Sunday, 02:00:00.000\n");
+
+  struct Row {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;
+  };
+  const Row rows[] = {
+      {{"Test/Berlin", "2024-07-01 12:00"}, 0, "2024-07-01 14:00:00.000\n"},
+      {{"Test/Berlin", "2024-07-01T14:00:00.250", "--to-utc"}, 0, "2024-07-01 12:00:00.250\n"},
+      {{"--no-dst", "Test/Berlin", "2024-07-01 12:00"}, 0, "2024-07-01 13:00:00.000\n"},
+      {{"Test/Nowhere", "2024-07-01 12:00"}, 1, ""},
+      {{"Test/Berlin", "2024-02-30 12:00"}, 1, ""},
+      {{"Test/Berlin", "yesterday"}, 2, ""},
+      {{"Test/Berlin"}, 2, ""},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {PLATFORMCTL_PATH, "tz", "convert"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    const auto r = RunChild(argv);
+    EXPECT_EQ(r.exit_code, row.exitCode);
+    EXPECT_EQ(r.out, row.out);
+  }
+  EXPECT_EQ(RunChild({PLATFORMCTL_PATH, "tz", "show", "test/berlin"}).exit_code, 1);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
 }
 
 std::string Text(const SYSTEMTIME& t) {
-  char text[48];
+  char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u w%u", t.wYear, t.wMonth, t.wDay, t.wHour,
                 t.wMinute, t.wSecond, t.wMilliseconds, t.wDayOfWeek);
   return text;
