@@ -11,6 +11,7 @@
 #include "libplatform/timezone.h"
 #include "platform/os/os_tz.h"
 #include "platform/time/calendar.h"
+#include "platform/time/timezone_catalog.h"
 #include "platform/time/tzif.h"
 #include "platform/time/tzrule.h"
 #include "tests/support/test_support.h"
@@ -81,6 +82,16 @@ std::map<std::string, ZoneHistory> ParseZdump(const std::string& out) {
   return zones;
 }
 
+// zdump's changes of `zones` from the start of year `from` to the start of `to`.
+bool RunZdump(const std::vector<std::string>& zones, int from, int to, std::map<std::string, ZoneHistory>& out) {
+  std::vector<std::string> argv = {"zdump", "-i", "-c", std::to_string(from) + "," + std::to_string(to)};
+  argv.insert(argv.end(), zones.begin(), zones.end());
+  const testsupport::ChildResult zdump = testsupport::RunChild(argv);
+  if (zdump.exit_code != 0 && zdump.out.empty()) return false;
+  out = ParseZdump(zdump.out);
+  return true;
+}
+
 SYSTEMTIME FromUnix(std::int64_t t) {
   SYSTEMTIME st{};
   calendar::TicksToSystemTime(static_cast<std::uint64_t>(t + calendar::kUnixEpochSeconds) * calendar::kTicksPerSecond,
@@ -127,11 +138,10 @@ TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
   ASSERT_TRUE(zones.GetTimeZones(keys, current));
 
   const int year = os::CurrentUtcYear();
-  std::vector<std::string> argv = {"zdump", "-i", "-c", std::to_string(year) + "," + std::to_string(year + 1)};
-  for (const CString& key : keys) argv.push_back(U8(key));
-  const testsupport::ChildResult zdump = testsupport::RunChild(argv);
-  if (zdump.exit_code != 0 && zdump.out.empty()) GTEST_SKIP() << "zdump is not available: " << zdump.err;
-  const std::map<std::string, ZoneHistory> oracle = ParseZdump(zdump.out);
+  std::vector<std::string> names;
+  for (const CString& key : keys) names.push_back(U8(key));
+  std::map<std::string, ZoneHistory> oracle;
+  if (!RunZdump(names, year, year + 1, oracle)) GTEST_SKIP() << "zdump is not available";
   ASSERT_EQ(oracle.size(), keys.size());
 
   const std::int64_t begin = UnixDays(year, 1, 1) * 86400, end = UnixDays(year + 1, 1, 1) * 86400;
@@ -166,6 +176,48 @@ TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
   for (const std::string& key : differing) list += " " + key;
   std::printf("zones whose rules an annual record cannot express exactly in %d:%s\n", year, list.c_str());
   EXPECT_TRUE(unexpected.empty()) << ::testing::PrintToString(unexpected);
+}
+
+// The full history (explicit transitions, then the rule string) against zdump:
+// every zone across the end of 32-bit time, and zones with unusual rules over
+// two centuries.
+TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
+  std::string index;
+  if (!os::ReadSmallFile(std::string(kDatabase) + "/tzdata.zi", 8 << 20, index))
+    GTEST_SKIP() << "no zone database at " << kDatabase;
+  testsupport::ScopedEnv tzdir("TZDIR", kDatabase);
+  tz::ZoneList list;
+  tz::ParseZoneIndex(index, list);
+  const std::vector<std::string> unusual = {"Europe/Berlin",   "America/New_York", "Asia/Gaza",
+                                            "America/Santiago", "Europe/Dublin",    "Australia/Lord_Howe",
+                                            "Africa/Casablanca", "America/Nuuk",    "Asia/Jerusalem",
+                                            "Pacific/Chatham"};
+  struct Range {
+    const std::vector<std::string>* zones;
+    int from, to;
+  };
+  for (const Range& range : {Range{&list.zones, 2035, 2041}, Range{&unusual, 1900, 2100}}) {
+    std::map<std::string, ZoneHistory> oracle;
+    if (!RunZdump(*range.zones, range.from, range.to, oracle)) GTEST_SKIP() << "zdump is not available";
+    const std::int64_t begin = UnixDays(range.from, 1, 1) * 86400, end = UnixDays(range.to, 1, 1) * 86400;
+    for (const std::string& name : *range.zones) {
+      SCOPED_TRACE(name);
+      std::string bytes;
+      tz::ZoneHistory history;
+      ASSERT_TRUE(os::ReadSmallFile(std::string(kDatabase) + "/" + name, tz::kMaxTzifBytes, bytes));
+      ASSERT_TRUE(history.Load(bytes));
+      const ZoneHistory& expected = oracle[name];
+      std::vector<std::int64_t> instants = {begin, end - 1};
+      for (const auto& change : expected.changes)
+        for (std::int64_t delta : {-86400, -1, 0, 1}) instants.push_back(change.first + delta);
+      int differences = 0;
+      for (std::int64_t t : instants) {
+        if (t < begin || t >= end) continue;
+        if (history.OffsetAt(t) != expected.OffsetAt(t) && ++differences <= 3)
+          ADD_FAILURE() << "at " << t << ": " << history.OffsetAt(t) << " instead of " << expected.OffsetAt(t);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -124,3 +124,98 @@ bool ParseTzif(std::string_view bytes, TzifData& out) {
 }
 
 }  // namespace zorvplatform::tz
+
+// ---- ZoneHistory
+
+#include <algorithm>
+
+#include "platform/time/calendar.h"
+
+namespace zorvplatform::tz {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Days from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kDays1601To1970 = calendar::kUnixEpochSeconds / kSecondsPerDay;
+
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Unix day of a rule date in `year`.
+std::int64_t RuleDay(const PosixDate& date, int year) {
+  switch (date.kind) {
+    case PosixDate::kJulian:
+      return calendar::DaysSince1601(year, 1, 1) - kDays1601To1970 + date.day - 1 +
+             (calendar::IsLeapYear(year) && date.day >= 60 ? 1 : 0);
+    case PosixDate::kZeroBased:
+      return calendar::DaysSince1601(year, 1, 1) - kDays1601To1970 + date.day;
+    case PosixDate::kMonthWeek:
+      break;
+  }
+  int day = 1 + (date.weekday - calendar::DayOfWeek(year, date.month, 1) + 7) % 7 + 7 * (date.week - 1);
+  if (day > calendar::DaysInMonth(year, date.month)) day -= 7;
+  return calendar::DaysSince1601(year, date.month, day) - kDays1601To1970;
+}
+
+// The civil year of a Unix day.
+int YearOfUnixDay(std::int64_t day) {
+  // 400-year cycles keep the estimate exact enough to correct by one.
+  const std::int64_t z = day + 719468;
+  const std::int64_t era = FloorDivide(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  return static_cast<int>(yoe + era * 400 + (mp >= 10 ? 1 : 0));
+}
+
+}  // namespace
+
+bool ZoneHistory::Load(std::string_view tzifBytes) {
+  TzifData data;
+  if (!ParseTzif(tzifBytes, data)) return false;
+  PosixTz rule;
+  const bool hasRule = !data.footer.empty();
+  if (hasRule && !ParsePosixTz(data.footer, rule)) return false;
+  transitions_ = std::move(data.transitions);
+  offsets_.clear();
+  for (std::uint8_t index : data.transitionTypes) offsets_.push_back(data.types[index].utcOffset);
+  initial_ = data.types[0].utcOffset;
+  hasRule_ = hasRule;
+  rule_ = rule;
+  return true;
+}
+
+void ZoneHistory::SetFixed(std::int32_t offsetEast) {
+  transitions_.clear();
+  offsets_.clear();
+  initial_ = offsetEast;
+  hasRule_ = false;
+}
+
+void ZoneHistory::SetRule(const PosixTz& rule) {
+  SetFixed(-rule.stdOffset);
+  hasRule_ = true;
+  rule_ = rule;
+}
+
+std::int32_t ZoneHistory::OffsetAt(std::int64_t unixSeconds) const {
+  if (!transitions_.empty() && unixSeconds < transitions_.back()) {
+    const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), unixSeconds);
+    return after == transitions_.begin() ? initial_ : offsets_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
+  }
+  if (hasRule_) return RuleOffsetAt(unixSeconds);
+  return transitions_.empty() ? initial_ : offsets_.back();
+}
+
+std::int32_t ZoneHistory::RuleOffsetAt(std::int64_t t) const {
+  if (!rule_.hasDst) return -rule_.stdOffset;
+  const int year = YearOfUnixDay(FloorDivide(t - rule_.stdOffset, kSecondsPerDay));
+  // UTC = local + offset; daylight time begins in standard time and ends in
+  // daylight time.
+  const std::int64_t start = RuleDay(rule_.start, year) * kSecondsPerDay + rule_.start.time + rule_.stdOffset;
+  const std::int64_t end = RuleDay(rule_.end, year) * kSecondsPerDay + rule_.end.time + rule_.dstOffset;
+  const bool daylight = start < end ? (t >= start && t < end) : (t < end || t >= start);
+  return -(daylight ? rule_.dstOffset : rule_.stdOffset);
+}
+
+}  // namespace zorvplatform::tz

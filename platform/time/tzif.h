@@ -34,3 +34,34 @@ struct TzifData {
 bool ParseTzif(std::string_view bytes, TzifData& out);
 
 }  // namespace zorvplatform::tz
+
+#include "platform/time/tzrule.h"
+
+namespace zorvplatform::tz {
+
+// A zone's full history from its TZif file: the explicit transitions, then
+// the rule string for every instant after the last of them (with the POSIX
+// meaning of the rule, times beyond 24 hours and day-of-year rules
+// included). Immutable once loaded, so one object may serve several threads.
+class ZoneHistory {
+ public:
+  // False (leaving the object as it was) for a malformed file or rule string.
+  bool Load(std::string_view tzifBytes);
+  // A fixed offset in seconds east of UTC, or a rule alone.
+  void SetFixed(std::int32_t offsetEast);
+  void SetRule(const PosixTz& rule);
+
+  // Seconds east of UTC at a Unix time.
+  std::int32_t OffsetAt(std::int64_t unixSeconds) const;
+
+ private:
+  std::int32_t RuleOffsetAt(std::int64_t unixSeconds) const;
+
+  std::vector<std::int64_t> transitions_;
+  std::vector<std::int32_t> offsets_;  // in force from each transition on
+  std::int32_t initial_ = 0;           // before the first transition
+  bool hasRule_ = false;
+  PosixTz rule_;
+};
+
+}  // namespace zorvplatform::tz

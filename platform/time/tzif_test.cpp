@@ -117,4 +117,29 @@ TEST(TzifTest, ZoneRecordComesFromTheFooterElseTheLastType) {
   EXPECT_FALSE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(bad), 2026, rule));
 }
 
+TEST(TzifTest, ZoneHistoryUsesTransitionsThenTheRule) {
+  struct Row {
+    std::int64_t t;
+    std::int32_t v2;  // with the rule string
+    std::int32_t v1;  // version 1: the last offset stays
+  };
+  const Row rows[] = {
+      {1685577600, 3600, 3600},  // 2023-06-01: before the first transition, the first type
+      {1711846799, 3600, 3600},  {1711846800, 7200, 7200}, {1729990799, 7200, 7200},
+      {1729990800, 3600, 3600},  // the last transition
+      {4109878799, 3600, 3600},  // 2100-03-28 00:59:59 UTC, by the rule
+      {4109878800, 7200, 3600},  {4118083200, 7200, 3600},
+  };
+  zorvplatform::tz::ZoneHistory v2, v1;
+  ASSERT_TRUE(v2.Load(BuildTzif(BerlinSpec(2))));
+  ASSERT_TRUE(v1.Load(BuildTzif(BerlinSpec(1))));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.t);
+    EXPECT_EQ(v2.OffsetAt(row.t), row.v2);
+    EXPECT_EQ(v1.OffsetAt(row.t), row.v1);
+  }
+  EXPECT_FALSE(v2.Load(BuildTzif(BerlinSpec(2)).substr(0, 100)));
+  EXPECT_EQ(v2.OffsetAt(4118083200), 7200);  // unchanged by the failed load
+}
+
 }  // namespace
