@@ -167,17 +167,30 @@ bool TreeWatch::Translate(const std::vector<os::WatchEvent>& batch, ChangeList& 
     }
   }
 
+  // The halves of one rename are queued one right after the other, so a
+  // first half can only be waiting for its partner at the very end of a
+  // batch; anywhere else, a first half without a second in the batch is a
+  // move out of the tree, reported where it happened. One held from the
+  // previous batch pairs in this one or leaves the tree before it.
+  std::unordered_map<std::uint32_t, std::size_t> second_halves;
+  std::size_t trailing_firsts = batch.size();
+  for (std::size_t i = batch.size(); i-- > 0;) {
+    if (Has(batch[i].flags, os::kWatchMovedTo)) second_halves.emplace(batch[i].cookie, i);
+    if (trailing_firsts == i + 1 && Has(batch[i].flags, os::kWatchMovedFrom)) trailing_firsts = i;
+  }
+  auto left_tree = [&](const HeldRename& half) {
+    Emit(out, kRemoved, half.path);
+    if (half.is_directory) DropSubtree(half.path);
+  };
   std::vector<HeldRename> carried = std::move(held_);
   held_.clear();
-  auto take_held = [](std::vector<HeldRename>& from, std::uint32_t cookie, HeldRename& half) {
-    auto it = std::find_if(from.begin(), from.end(), [&](const HeldRename& h) { return h.cookie == cookie; });
-    if (it == from.end()) return false;
-    half = std::move(*it);
-    from.erase(it);
-    return true;
-  };
+  for (auto& half : carried) {
+    if (second_halves.count(half.cookie) != 0)
+      held_.push_back(std::move(half));
+    else
+      left_tree(half);
+  }
 
-  const std::size_t start = out.size();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const os::WatchEvent& event = batch[i];
     if (Has(event.flags, os::kWatchRemoved)) {
@@ -200,13 +213,18 @@ bool TreeWatch::Translate(const std::vector<os::WatchEvent>& batch, ChangeList& 
       if (is_directory) DropSubtree(path);
     } else if (Has(event.flags, os::kWatchMovedFrom)) {
       scanned_recent_.erase(key);
-      held_.push_back({event.cookie, path, is_directory});
+      auto second = second_halves.find(event.cookie);
+      if ((second != second_halves.end() && second->second > i) || i >= trailing_firsts)
+        held_.push_back({event.cookie, path, is_directory});
+      else
+        left_tree({event.cookie, path, is_directory});
     } else if (Has(event.flags, os::kWatchMovedTo)) {
-      HeldRename from;
-      if (take_held(held_, event.cookie, from) || take_held(carried, event.cookie, from)) {
-        Emit(out, kRenamedOldName, from.path);
+      auto from = std::find_if(held_.begin(), held_.end(), [&](const HeldRename& h) { return h.cookie == event.cookie; });
+      if (from != held_.end()) {
+        Emit(out, kRenamedOldName, from->path);
         Emit(out, kRenamedNewName, path);
-        if (is_directory) MoveSubtree(from.path, path);
+        if (is_directory) MoveSubtree(from->path, path);
+        held_.erase(from);
       } else {
         if (scanned_recent_.erase(key) != 0) continue;
         Emit(out, kAdded, path);
@@ -221,16 +239,6 @@ bool TreeWatch::Translate(const std::vector<os::WatchEvent>& batch, ChangeList& 
       Emit(out, kModified, path);
     }
   }
-
-  // First halves held from the previous batch that found no partner here left
-  // the tree before anything in this batch happened.
-  ChangeList left;
-  for (const auto& half : carried) {
-    Emit(left, kRemoved, half.path);
-    if (half.is_directory) DropSubtree(half.path);
-  }
-  out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), std::make_move_iterator(left.begin()),
-             std::make_move_iterator(left.end()));
   return true;
 }
 

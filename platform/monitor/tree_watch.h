@@ -48,9 +48,10 @@ class WatchBackend {
 //   took hold is lost; a creation that the listing already reported is not
 //   reported again.
 // - The halves of a rename are paired by cookie into 4 then 5, also when they
-//   arrive in two batches: a first half left over at the end of a batch is
-//   held for the next one and becomes a removal (2) only if it finds no
-//   partner there. A second half without a first is an addition (1).
+//   arrive in two batches: a first half at the very end of a batch is held
+//   for the next one and becomes a removal (2) if it finds no partner there;
+//   elsewhere a first half without a partner in its batch is a removal at
+//   once. A second half without a first is an addition (1).
 // - A renamed directory's watches carry its new path; a directory deleted or
 //   moved out of the tree leaves no watch behind.
 // - A batch that reports a queue overflow is dropped whole, and the watches

@@ -174,6 +174,15 @@ TEST_F(TreeWatchTest, DirectoryMovedOutLeavesNoWatch) {
   EXPECT_EQ(fs_.LiveWatches(), 1u);
 }
 
+TEST_F(TreeWatchTest, DirectoryMovedOutMidBatchIsRemovedWhereItHappened) {
+  int b = fs_.WatchOf("/r/a/b");
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom | kDir, "a", 4), Ev(b, os::kWatchCreated, "outside"),
+                  Ev(root_, os::kWatchCreated, "c")}),
+            (std::vector<Change>{{2, "a"}, {1, "c"}}));
+  EXPECT_FALSE(tree_.HasHeldRename());
+  EXPECT_EQ(fs_.LiveWatches(), 1u);
+}
+
 TEST_F(TreeWatchTest, DeletedDirectoryLeavesNoWatchAndARecreatedOneIsWatchedAfresh) {
   int a = fs_.WatchOf("/r/a");
   fs_.Remove("/r/a");
