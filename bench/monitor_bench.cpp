@@ -30,7 +30,8 @@ class Tree {
     for (int a = 0; a < 10; ++a)
       for (int b = 0; b < 10; ++b)
         for (int c = 0; c < 49 && dirs < 5000 - 111; ++c, ++dirs) {
-          fs::path p = fs::path(root_) / ("a" + std::to_string(a)) / ("b" + std::to_string(b)) / ("c" + std::to_string(c));
+          fs::path p = fs::path(root_) / ("a" + std::to_string(a)) / ("b" + std::to_string(b)) /
+                       ("c" + std::to_string(c));
           fs::create_directories(p);
           std::ofstream(p / "f.txt") << "x";
         }

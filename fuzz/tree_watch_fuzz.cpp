@@ -1,8 +1,8 @@
 // Arbitrary event batches over a small fake tree: the translation must not
 // crash, must never keep a watch the backend no longer has, and must report
 // only non-empty names.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tree.Start() != 0) return 0;
   std::vector<os::WatchEvent> batch;
   ChangeList out;
-  static const std::uint32_t kKinds[] = {os::kWatchCreated, os::kWatchDeleted, os::kWatchModified,
-                                          os::kWatchAttributes, os::kWatchMovedFrom, os::kWatchMovedTo,
-                                          os::kWatchRemoved, os::kWatchOverflow};
+  static const std::uint32_t kKinds[] = {os::kWatchCreated,    os::kWatchDeleted,   os::kWatchModified,
+                                         os::kWatchAttributes, os::kWatchMovedFrom, os::kWatchMovedTo,
+                                         os::kWatchRemoved,    os::kWatchOverflow};
   for (std::size_t i = 0; i + 3 <= size; i += 3) {
     std::uint8_t op = data[i], target = data[i + 1], extra = data[i + 2];
     if (op == 0xFF) {  // end of a batch

@@ -1,6 +1,9 @@
 // The monitors on real inotify, in a private temporary directory. Every test
 // waits for what it expects with a deadline.
+#include "libplatform/monitor.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +13,7 @@
 #include <functional>
 #include <map>
 #include <thread>
-#include <unistd.h>
 
-#include "libplatform/monitor.h"
 #include "platform/monitor/tree_watch.h"
 #include "tests/support/test_support.h"
 
@@ -118,7 +119,7 @@ struct Scenario {
   const char* name;
   std::function<void(const TempDir&)> before;  // runs before the watch starts
   std::function<void(const TempDir&)> act;
-  Changes expected;           // in this order
+  Changes expected;          // in this order
   std::string never = "\n";  // a name that must not be reported
 };
 
@@ -126,10 +127,14 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
   auto nothing = [](const TempDir&) {};
   const Scenario scenarios[] = {
       {"create", nothing, [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); }, {{1, "a.txt"}}},
-      {"write", [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
-       [](const TempDir& d) { Append(d.Path("w/a.txt"), "y"); }, {{3, "a.txt"}}},
-      {"rename within", [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
-       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/b.txt")); }, {{4, "a.txt"}, {5, "b.txt"}}},
+      {"write",
+       [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
+       [](const TempDir& d) { Append(d.Path("w/a.txt"), "y"); },
+       {{3, "a.txt"}}},
+      {"rename within",
+       [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
+       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/b.txt")); },
+       {{4, "a.txt"}, {5, "b.txt"}}},
       {"rename into a subdirectory",
        [](const TempDir& d) {
          d.WriteFile("w/a.txt", "x");
@@ -137,21 +142,31 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
        },
        [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/sub/a.txt")); },
        {{4, "a.txt"}, {5, "sub/a.txt"}}},
-      {"write in a subdirectory", [](const TempDir& d) { fs::create_directory(d.Path("w/sub")); },
-       [](const TempDir& d) { d.WriteFile("w/sub/a.txt", "x"); }, {{1, "sub/a.txt"}, {3, "sub/a.txt"}}},
-      {"rename out", [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
-       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("out/a.txt")); }, {{2, "a.txt"}}},
-      {"rename in", [](const TempDir& d) { d.WriteFile("out/a.txt", "x"); },
-       [](const TempDir& d) { fs::rename(d.Path("out/a.txt"), d.Path("w/a.txt")); }, {{1, "a.txt"}}},
+      {"write in a subdirectory",
+       [](const TempDir& d) { fs::create_directory(d.Path("w/sub")); },
+       [](const TempDir& d) { d.WriteFile("w/sub/a.txt", "x"); },
+       {{1, "sub/a.txt"}, {3, "sub/a.txt"}}},
+      {"rename out",
+       [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
+       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("out/a.txt")); },
+       {{2, "a.txt"}}},
+      {"rename in",
+       [](const TempDir& d) { d.WriteFile("out/a.txt", "x"); },
+       [](const TempDir& d) { fs::rename(d.Path("out/a.txt"), d.Path("w/a.txt")); },
+       {{1, "a.txt"}}},
       {"directory renamed, then written below",
        [](const TempDir& d) { fs::create_directories(d.Path("w/d/deep")); },
        [](const TempDir& d) {
          fs::rename(d.Path("w/d"), d.Path("w/e"));
          d.WriteFile("w/e/deep/f.txt", "x");
        },
-       {{4, "d"}, {5, "e"}, {1, "e/deep/f.txt"}}, "d/deep/f.txt"},
+       {{4, "d"}, {5, "e"}, {1, "e/deep/f.txt"}},
+       "d/deep/f.txt"},
       {"subdirectory deleted and made again",
-       [](const TempDir& d) { fs::create_directory(d.Path("w/s")); d.WriteFile("w/s/x", ""); },
+       [](const TempDir& d) {
+         fs::create_directory(d.Path("w/s"));
+         d.WriteFile("w/s/x", "");
+       },
        [](const TempDir& d) {
          fs::remove_all(d.Path("w/s"));
          fs::create_directory(d.Path("w/s"));
@@ -159,7 +174,10 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
        },
        {{2, "s/x"}, {2, "s"}, {1, "s"}, {1, "s/y"}}},
       {"directory with contents moved in",
-       [](const TempDir& d) { fs::create_directories(d.Path("out/t/u")); d.WriteFile("out/t/u/f", ""); },
+       [](const TempDir& d) {
+         fs::create_directories(d.Path("out/t/u"));
+         d.WriteFile("out/t/u/f", "");
+       },
        [](const TempDir& d) {
          fs::rename(d.Path("out/t"), d.Path("w/t"));
          d.WriteFile("w/t/u/g", "");
@@ -172,7 +190,8 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
          d.WriteFile("out/m/g", "");
          d.WriteFile("w/after", "");
        },
-       {{2, "m"}, {1, "after"}}, "m/g"},
+       {{2, "m"}, {1, "after"}},
+       "m/g"},
   };
   for (const auto& s : scenarios) {
     SCOPED_TRACE(s.name);
@@ -205,7 +224,8 @@ TEST(DirectoryMonitorEx, NestedBurstLosesNothingAndRepeatsNothing) {
     Changes seen;
     ASSERT_TRUE(Collect(monitor, {{1, sentinel}}, seen)) << Show(seen);
     for (const std::string name : {"", "/q", "/q/r", "/f0", "/q/f1", "/q/r/f2"}) {
-      EXPECT_EQ(std::count(seen.begin(), seen.end(), Change{1, top + name}), 1) << top + name << "\n" << Show(seen);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), Change{1, top + name}), 1) << top + name << "\n"
+                                                                                << Show(seen);
     }
   }
 }
@@ -277,7 +297,9 @@ TEST(DirectoryMonitorEx, StartStopAndRestart) {
   dir.WriteFile("two", "");
   seen.clear();
   ASSERT_TRUE(Collect(monitor, {{1, "two"}}, seen));
-  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Change& c) { return c.second == "while-stopped"; }), 0);
+  EXPECT_EQ(
+      std::count_if(seen.begin(), seen.end(), [](const Change& c) { return c.second == "while-stopped"; }),
+      0);
 }
 
 TEST(DirectoryMonitorEx, ResumeDiscardsButKeepsFollowingTheTree) {

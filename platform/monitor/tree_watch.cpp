@@ -219,7 +219,8 @@ bool TreeWatch::Translate(const std::vector<os::WatchEvent>& batch, ChangeList& 
       else
         left_tree({event.cookie, path, is_directory});
     } else if (Has(event.flags, os::kWatchMovedTo)) {
-      auto from = std::find_if(held_.begin(), held_.end(), [&](const HeldRename& h) { return h.cookie == event.cookie; });
+      auto from = std::find_if(held_.begin(), held_.end(),
+                               [&](const HeldRename& h) { return h.cookie == event.cookie; });
       if (from != held_.end()) {
         Emit(out, kRenamedOldName, from->path);
         Emit(out, kRenamedNewName, path);
@@ -234,7 +235,8 @@ bool TreeWatch::Translate(const std::vector<os::WatchEvent>& batch, ChangeList& 
       // Unlinking a file first drops its link count: that is no modification.
       if (!Has(event.flags, os::kWatchModified) && i + 1 < batch.size()) {
         const os::WatchEvent& next = batch[i + 1];
-        if (Has(next.flags, os::kWatchDeleted) && next.watch == event.watch && next.name == event.name) continue;
+        if (Has(next.flags, os::kWatchDeleted) && next.watch == event.watch && next.name == event.name)
+          continue;
       }
       Emit(out, kModified, path);
     }
@@ -250,7 +252,8 @@ int DirectoryWatcher::SystemBackend::AddWatch(const std::string& path, bool is_r
 
 void DirectoryWatcher::SystemBackend::RemoveWatch(int watch) { os::RemoveDirectoryWatch(set_, watch); }
 
-bool DirectoryWatcher::SystemBackend::List(const std::string& path, std::vector<os::DirectoryEntry>& entries) {
+bool DirectoryWatcher::SystemBackend::List(const std::string& path,
+                                           std::vector<os::DirectoryEntry>& entries) {
   int error = 0;
   return os::ListDirectory(path, entries, error);
 }

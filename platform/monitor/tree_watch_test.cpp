@@ -22,7 +22,10 @@ using Change = std::pair<unsigned long, std::string>;
 // kernel gives one per directory.
 class FakeTree : public WatchBackend {
  public:
-  void Dir(const std::string& path) { entries_[path]; Link(path, true); }
+  void Dir(const std::string& path) {
+    entries_[path];
+    Link(path, true);
+  }
   void File(const std::string& path) { Link(path, false); }
   void Remove(const std::string& path) {
     for (auto it = entries_.begin(); it != entries_.end();)
@@ -143,7 +146,8 @@ TEST_F(TreeWatchTest, RenamePairsWithinABatchAndAcrossTwo) {
   EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "c"), Ev(root_, os::kWatchMovedFrom, "x", 6)}),
             (std::vector<Change>{{1, "c"}}));
   EXPECT_TRUE(tree_.HasHeldRename());
-  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/a"), os::kWatchMovedTo, "y", 6)}), (std::vector<Change>{{4, "x"}, {5, "a/y"}}));
+  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/a"), os::kWatchMovedTo, "y", 6)}),
+            (std::vector<Change>{{4, "x"}, {5, "a/y"}}));
   EXPECT_FALSE(tree_.HasHeldRename());
 }
 
@@ -205,8 +209,8 @@ TEST_F(TreeWatchTest, NewDirectoryBurstIsReportedOnceEach) {
   EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated | kDir, "n")}),
             (std::vector<Change>{{1, "n"}, {1, "n/m"}, {1, "n/top"}, {1, "n/m/f1"}}));
   int n = fs_.WatchOf("/r/n"), m = fs_.WatchOf("/r/n/m");
-  EXPECT_EQ(Feed({Ev(n, os::kWatchCreated | kDir, "m"), Ev(m, os::kWatchCreated, "f1"), Ev(m, os::kWatchCreated, "f2"),
-                  Ev(n, os::kWatchModified, "top")}),
+  EXPECT_EQ(Feed({Ev(n, os::kWatchCreated | kDir, "m"), Ev(m, os::kWatchCreated, "f1"),
+                  Ev(m, os::kWatchCreated, "f2"), Ev(n, os::kWatchModified, "top")}),
             (std::vector<Change>{{1, "n/m/f2"}, {3, "n/top"}}));
   // The listing is forgotten after that batch: a later creation of the same name is new.
   EXPECT_EQ(Feed({Ev(m, os::kWatchCreated, "f1")}), (std::vector<Change>{{1, "n/m/f1"}}));
@@ -217,7 +221,8 @@ TEST_F(TreeWatchTest, OverflowDropsTheBatchAndRebuildsTheWatches) {
   fs_.Dir("/r/late");  // appeared while the queue was full
   fs_.Remove("/r/a");  // vanished while the queue was full
   Feed({Ev(root_, os::kWatchMovedFrom, "x", 5)});
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "c"), Ev(-1, os::kWatchOverflow, "")}, false), std::vector<Change>{});
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "c"), Ev(-1, os::kWatchOverflow, "")}, false),
+            std::vector<Change>{});
   EXPECT_FALSE(tree_.HasHeldRename());
   EXPECT_EQ(tree_.WatchCount(), 2u);
   EXPECT_EQ(fs_.LiveWatches(), 2u);

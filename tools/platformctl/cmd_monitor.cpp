@@ -11,12 +11,18 @@ namespace {
 
 const char* ActionName(unsigned long action) {
   switch (action) {
-    case 1: return "added";
-    case 2: return "removed";
-    case 3: return "modified";
-    case 4: return "renamed-from";
-    case 5: return "renamed-to";
-    default: return "unknown";
+    case 1:
+      return "added";
+    case 2:
+      return "removed";
+    case 3:
+      return "modified";
+    case 4:
+      return "renamed-from";
+    case 5:
+      return "renamed-to";
+    default:
+      return "unknown";
   }
 }
 
@@ -48,7 +54,8 @@ int Watch(const Args& args) {
   if (file.empty()) {
     tree = std::make_unique<CDirectoryMonitorEx>(Wide(dir));
     if (!tree->StartWatch()) {
-      std::fprintf(stderr, "platformctl watch: cannot watch the tree below %s (watch limit reached?)\n", dir.c_str());
+      std::fprintf(stderr, "platformctl watch: cannot watch the tree below %s (watch limit reached?)\n",
+                   dir.c_str());
       return kFailure;
     }
   } else {
@@ -65,7 +72,8 @@ int Watch(const Args& args) {
 }
 
 const Registration kWatch({"watch", "DIR [--file NAME]",
-                           "print each change below DIR (or of DIR/NAME) as ACTION NAME until interrupted", Watch});
+                           "print each change below DIR (or of DIR/NAME) as ACTION NAME until interrupted",
+                           Watch});
 
 }  // namespace
 }  // namespace platformctl
