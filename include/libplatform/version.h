@@ -239,14 +239,26 @@ constexpr std::array<unsigned char, N> BuildVersionResource(const VersionResourc
 
 }  // namespace zorvplatform
 
+// "retain" keeps the record through the linker's garbage collection of
+// unreferenced sections (--gc-sections).
+#if defined(__has_attribute)
+#if __has_attribute(retain)
+#define PLATFORM_RETAIN_ATTRIBUTE_ gnu::retain,
+#endif
+#endif
+#ifndef PLATFORM_RETAIN_ATTRIBUTE_
+#define PLATFORM_RETAIN_ATTRIBUTE_
+#endif
+
+// clang-format off
 #if defined(_WIN32)
 #define PLATFORM_VERSION_RESOURCE_IN(section_name, info)
 #else
-#define PLATFORM_VERSION_RESOURCE_IN(section_name, info)                                                \
-  [[gnu::used,                                                                                          \
-    gnu::section(section_name)]] static constexpr std::array<unsigned char,                             \
-                                                             ::zorvplatform::VersionResourceSize(info)> \
-      platform_version_resource_ =                                                                      \
+#define PLATFORM_VERSION_RESOURCE_IN(section_name, info)                                           \
+  [[PLATFORM_RETAIN_ATTRIBUTE_ gnu::used, gnu::section(section_name)]]                             \
+  static constexpr std::array<unsigned char, ::zorvplatform::VersionResourceSize(info)>           \
+      platform_version_resource_ =                                                                 \
           ::zorvplatform::BuildVersionResource<::zorvplatform::VersionResourceSize(info)>(info)
 #endif
+// clang-format on
 #define PLATFORM_VERSION_RESOURCE(info) PLATFORM_VERSION_RESOURCE_IN(".platform.version", info)
