@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "libplatform/ini.h"
@@ -88,7 +90,7 @@ TEST(IniLoad, OddAndBrokenBytes) {
       {"first byte zero", std::string("\0[S]\nk=v", 8), true, ""},
       {"one byte", "x", true, ""},
       {"mark only", kBom16, true, ""},
-      {"malformed UTF-8 keeps ASCII", "[S]\nk=\xC3\xA9\xFF!", true, "[S]{=}{k=???!}"},
+      {"malformed UTF-8 keeps ASCII", "[S]\nk=\xC3\xA9\xFF!", true, "[S]{=}{k=??" "?!}"},
       {"lead byte at the end", "[S]\nk=abc\xC3", true, "[S]{=}{k=abc?}"},
       // Loosely shaped but invalid forms are repaired too, not cut off.
       {"encoded surrogate", "[S]\nk=\xED\xA0\x80\nj=2", true, "[S]{=}{j=2}{k=???}"},
@@ -272,7 +274,7 @@ TEST_F(IniSavePath, EmptyModelAndNewFiles) {
 TEST_F(IniSavePath, FilesThatDoNotLoadAreLeftAlone) {
   CIniFile ini;
   ini.WriteValue(u"S", u"k", u"v");
-  for (const std::string bytes : {std::string("[S]\nbroken line\n"), std::string("\xFE\xFF\0[\0S\0]", 8)}) {
+  for (const std::string& bytes : {std::string("[S]\nbroken line\n"), std::string("\xFE\xFF\0[\0S\0]", 8)}) {
     dir_.WriteFile("f.ini", bytes);
     EXPECT_FALSE(ini.Save(Path()));
     EXPECT_EQ(Bytes(), bytes);
@@ -298,6 +300,26 @@ TEST_F(IniSavePath, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_TRUE(back.Load(Path()));
   EXPECT_EQ(Dump(back), "[S]{=}{k=2}");
   EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"f.ini", "link.ini"}));
+}
+
+TEST_F(IniSavePath, FolderWithoutCreateRightRewritesInPlace) {
+  dir_.WriteFile("f.ini", "[S]\nk=1\n");
+  fs::permissions(dir_.Path("f.ini"), fs::perms(0666));
+  fs::permissions(dir_.path(), fs::perms(0555));
+  CIniFile ini;
+  ini.WriteValue(u"S", u"k", u"2");
+  testsupport::ChildProcess saver([&] {
+    // Folder permissions do not bind root: save as nobody.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    return ini.Save(Path()) ? 0 : 1;
+  });
+  int result = saver.Wait();
+  fs::permissions(dir_.path(), fs::perms(0755));
+  ASSERT_EQ(result, 0);
+  CIniFile back;
+  ASSERT_TRUE(back.Load(Path()));
+  EXPECT_EQ(Dump(back), "[S]{=}{k=2}");
+  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"f.ini"});
 }
 
 TEST_F(IniSavePath, WriteFailureKeepsTheOldFile) {
@@ -381,7 +403,9 @@ TEST_F(IniSavePath, ConcurrentSaversAndLoaders) {
     ASSERT_TRUE(now.Load(Path()));
     std::string dump = Dump(now);
     ASSERT_TRUE(dump == dumps[0] || dump == dumps[1] || dump == dumps[2]);
-    if (i % 10 == 0) ASSERT_TRUE(c.Save(Path()));
+    if (i % 10 == 0) {
+      ASSERT_TRUE(c.Save(Path()));
+    }
     ++loads;
   }
   EXPECT_EQ(saver.Wait(), 0);
