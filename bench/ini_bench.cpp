@@ -114,7 +114,8 @@ void SaveUnchanged(benchmark::State& state) {
   for (auto _ : state) {
     if (!ini.Save(path)) state.SkipWithError("Save failed");
   }
-  if (std::filesystem::last_write_time(Utf8File()) != before) state.SkipWithError("Save wrote the unchanged file");
+  if (std::filesystem::last_write_time(Utf8File()) != before)
+    state.SkipWithError("Save wrote the unchanged file");
 }
 
 void SaveChanged(benchmark::State& state) {
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
   if (t.count("Inih") && t.count("Load"))
-    std::printf("summary: Load is %.2fx as fast as inih into an unordered_map (goal >= 2), %.1fx a plain read\n",
-                t["Inih"] / t["Load"], t["Load"] / t["PlainRead"]);
+    std::printf(
+        "summary: Load is %.2fx as fast as inih into an unordered_map (goal >= 2), %.1fx a plain read\n",
+        t["Inih"] / t["Load"], t["Load"] / t["PlainRead"]);
   if (t.count("SaveUnchanged") && t.count("Load"))
     std::printf("summary: Save(path) of an unchanged model takes %.2fx one Load (goal <= 1.2)\n",
                 t["SaveUnchanged"] / t["Load"]);

@@ -18,8 +18,15 @@ std::string Dump(const CIniFile& ini) {
     }
     out += '\x01';
   };
-  ini.Iterate([&](const CString& s) { out += "[S]"; add(s); },
-              [&](const CString& k, const CString& v) { add(k); add(v); });
+  ini.Iterate(
+      [&](const CString& s) {
+        out += "[S]";
+        add(s);
+      },
+      [&](const CString& k, const CString& v) {
+        add(k);
+        add(v);
+      });
   return out;
 }
 

@@ -24,8 +24,15 @@ std::string Dump(const CIniFile& ini) {
     }
     out += '\x01';
   };
-  ini.Iterate([&](const CString& s) { out += "[S]"; add(s); },
-              [&](const CString& k, const CString& v) { add(k); add(v); });
+  ini.Iterate(
+      [&](const CString& s) {
+        out += "[S]";
+        add(s);
+      },
+      [&](const CString& k, const CString& v) {
+        add(k);
+        add(v);
+      });
   return out;
 }
 
@@ -34,10 +41,12 @@ bool SameModel(const SectionMap& a, const SectionMap& b) {
   if (a.sections.size() != b.sections.size()) return false;
   auto j = b.sections.begin();
   for (const auto& [name, keys] : a.sections) {
-    if (NoCaseLess::Compare(name.View(), j->first.View()) != 0 || keys.size() != j->second.size()) return false;
+    if (NoCaseLess::Compare(name.View(), j->first.View()) != 0 || keys.size() != j->second.size())
+      return false;
     auto k = j->second.begin();
     for (const auto& [key, value] : keys) {
-      if (NoCaseLess::Compare(key.View(), k->first.View()) != 0 || value.View() != k->second.View()) return false;
+      if (NoCaseLess::Compare(key.View(), k->first.View()) != 0 || value.View() != k->second.View())
+        return false;
       ++k;
     }
     ++j;

@@ -1,8 +1,8 @@
 // platformctl ini: results and exit codes.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 

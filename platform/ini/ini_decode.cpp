@@ -43,8 +43,8 @@ std::ptrdiff_t DecodeStrictUtf8(const unsigned char* p, const unsigned char* end
       if (left < 4 || !IsTrail(p[1]) || !IsTrail(p[2]) || !IsTrail(p[3])) return -1;
       if (b == 0xF0 && p[1] < 0x90) return -1;  // overlong
       if (b == 0xF4 && p[1] > 0x8F) return -1;  // above U+10FFFF
-      char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-                    char32_t(p[3] & 0x3F);
+      char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                    (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F);
       cp -= 0x10000;
       *o++ = static_cast<WCHAR>(0xD800 + (cp >> 10));
       *o++ = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
@@ -86,7 +86,8 @@ bool DecodeFileText(FileText& file, std::size_t length) {
     if constexpr (std::endian::native != std::endian::little) {
       file.decoded.reset(new char16_t[units]);
       const unsigned char* p = bytes + start;
-      for (std::size_t i = 0; i < units; ++i) file.decoded[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
+      for (std::size_t i = 0; i < units; ++i)
+        file.decoded[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
       text = file.decoded.get();
     }
     std::size_t n = 0;

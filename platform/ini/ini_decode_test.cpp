@@ -1,10 +1,10 @@
 // Decoding file bytes, checked against Python's codecs.
+#include <gtest/gtest.h>
+
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/ini/ini_model.h"
 #include "tests/support/test_support.h"
@@ -27,10 +27,28 @@ std::u16string Decode(const std::string& bytes) {
 // U+10FFFF, as the decoder must).
 TEST(IniDecode, Utf8AgainstPython) {
   std::mt19937 random(2026);
-  const std::vector<std::string> pieces = {"a", "Z", "~", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF",
-                                           "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\x9F\xBF",
-                                           "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80",
-                                           "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFE", "\xFF"};
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           "~",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xEF\xBF\xBF",
+                                           "\xC0\x80",
+                                           "\xC1\xBF",
+                                           "\xE0\x9F\xBF",
+                                           "\xED\xA0\x80",
+                                           "\xED\x9F\xBF",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5\x80\x80\x80",
+                                           "\x80",
+                                           "\xBF",
+                                           "\xC3",
+                                           "\xE2\x82",
+                                           "\xF0\x9F\x98",
+                                           "\xFE",
+                                           "\xFF"};
   std::vector<std::string> cases;
   std::string input;
   for (int i = 0; i < 400; ++i) {

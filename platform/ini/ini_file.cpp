@@ -10,7 +10,8 @@ using zorvplatform::ini_detail::ViewOf;
 
 CIniFile::CIniFile() : m_modified(false), m_sections(new SectionMap) {}
 
-CIniFile::CIniFile(const CIniFile& other) : m_modified(other.m_modified), m_sections(new SectionMap(*other.m_sections)) {}
+CIniFile::CIniFile(const CIniFile& other)
+    : m_modified(other.m_modified), m_sections(new SectionMap(*other.m_sections)) {}
 
 CIniFile::~CIniFile() { delete m_sections; }
 
@@ -127,7 +128,9 @@ bool CIniFile::HasSection(const WCHAR* section) const {
   return m_sections->sections.find(ViewOf(section)) != m_sections->sections.end();
 }
 
-unsigned int CIniFile::_GetSectionCount() const { return static_cast<unsigned int>(m_sections->sections.size()); }
+unsigned int CIniFile::_GetSectionCount() const {
+  return static_cast<unsigned int>(m_sections->sections.size());
+}
 
 unsigned int CIniFile::_GetSectionSize(const WCHAR* section) const {
   try {

@@ -1,14 +1,13 @@
 // Loading and saving INI files: encodings, compare-before-write, the safe
 // replacement, sharing between processes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "libplatform/ini.h"
 #include "platform/ini/ini_test_util.h"
@@ -90,7 +89,9 @@ TEST(IniLoad, OddAndBrokenBytes) {
       {"first byte zero", std::string("\0[S]\nk=v", 8), true, ""},
       {"one byte", "x", true, ""},
       {"mark only", kBom16, true, ""},
-      {"malformed UTF-8 keeps ASCII", "[S]\nk=\xC3\xA9\xFF!", true, "[S]{=}{k=??" "?!}"},
+      {"malformed UTF-8 keeps ASCII", "[S]\nk=\xC3\xA9\xFF!", true,
+       "[S]{=}{k=??"
+       "?!}"},
       {"lead byte at the end", "[S]\nk=abc\xC3", true, "[S]{=}{k=abc?}"},
       // Loosely shaped but invalid forms are repaired too, not cut off.
       {"encoded surrogate", "[S]\nk=\xED\xA0\x80\nj=2", true, "[S]{=}{j=2}{k=???}"},
@@ -138,7 +139,8 @@ TEST(IniSave, OpenFileGetsMarkAndText) {
   ini.WriteValue(u"A", u"n", u"1");
   MemoryFile file("old content that is longer than the new one ..............................");
   ASSERT_TRUE(ini.Save(file));
-  EXPECT_EQ(Hex(file.bytes()), Hex(kBom16 + Utf16Le(u"[A]\r\nn = 1\r\nx = \x00E9\r\n\r\n[B]\r\ny = 2\r\n\r\n")));
+  EXPECT_EQ(Hex(file.bytes()),
+            Hex(kBom16 + Utf16Le(u"[A]\r\nn = 1\r\nx = \x00E9\r\n\r\n[B]\r\ny = 2\r\n\r\n")));
   EXPECT_TRUE(ini.IsModified());  // saving into an open file leaves the flag
 
   CIniFile empty;
@@ -162,7 +164,9 @@ class IniSavePath : public ::testing::Test {
   std::string Bytes() const { return dir_.ReadFile("f.ini"); }
   fs::file_time_type Stamp() const { return fs::last_write_time(dir_.Path("f.ini")); }
   // Puts the file's modification time in the past, so that any write shows.
-  void Age() const { fs::last_write_time(dir_.Path("f.ini"), fs::file_time_type::clock::now() - std::chrono::hours(24)); }
+  void Age() const {
+    fs::last_write_time(dir_.Path("f.ini"), fs::file_time_type::clock::now() - std::chrono::hours(24));
+  }
   CString Path() const { return dir_.WPath("f.ini"); }
 
   TempDir dir_;
@@ -213,8 +217,8 @@ TEST_F(IniSavePath, WhatGetsWritten) {
     bool fromText;  // the model parsed (with markers) rather than written
     std::u16string expected;
   } rows[] = {
-      {"value changed: file spelling, model values", u"[Sect]\nKey=1\nother=2", u"[SECT]\nKEY=9\nOTHER=2", true,
-       u"[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n"},
+      {"value changed: file spelling, model values", u"[Sect]\nKey=1\nother=2", u"[SECT]\nKEY=9\nOTHER=2",
+       true, u"[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n"},
       {"new key added under file spelling", u"[Sect]\nKey=1", u"[SECT]\nKEY=1\nnew=2", true,
        u"[Sect]\r\nKey = 1\r\nnew = 2\r\n\r\n"},
       {"file section the model lacks", u"[A]\nx=1\n[C]\nz=3", u"[a]\nx=1\n[B]\ny=2", true,
@@ -326,7 +330,10 @@ TEST_F(IniSavePath, WriteFailureKeepsTheOldFile) {
   const std::string original = "[S]\nk=old\n";
   dir_.WriteFile("f.ini", original);
   CIniFile big;
-  for (int i = 0; i < 200; ++i) big.WriteValue(u"S", CString(std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(i, u'k')).GetString(), u"value");
+  for (int i = 0; i < 200; ++i)
+    big.WriteValue(u"S",
+                   CString(std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(i, u'k')).GetString(),
+                   u"value");
   std::string path = dir_.Path("f.ini"), fresh = dir_.Path("fresh.ini");
   testsupport::ChildProcess child([&] {
     testsupport::LimitFileSize(1000);  // the new content needs more

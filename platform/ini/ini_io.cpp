@@ -19,7 +19,9 @@ namespace {
 constexpr auto kRetryInterval = std::chrono::milliseconds(10);
 constexpr auto kRetryLimit = std::chrono::milliseconds(10000);
 
-std::string Native(const WCHAR* path) { return zorvplatform::NameToUtf8(zorvplatform::ini_detail::ViewOf(path)); }
+std::string Native(const WCHAR* path) {
+  return zorvplatform::NameToUtf8(zorvplatform::ini_detail::ViewOf(path));
+}
 
 // Opens `path`, retrying every 10 ms while another user of the library holds
 // it with conflicting sharing, and throwing CException(11) once 10 s have
@@ -60,10 +62,12 @@ bool SameContent(const SectionMap& mine, const SectionMap& file) {
   if (mine.sections.size() != file.sections.size()) return false;
   auto f = file.sections.begin();
   for (const auto& [name, keys] : mine.sections) {
-    if (NoCaseLess::Compare(name.View(), f->first.View()) != 0 || keys.size() != f->second.size()) return false;
+    if (NoCaseLess::Compare(name.View(), f->first.View()) != 0 || keys.size() != f->second.size())
+      return false;
     auto fk = f->second.begin();
     for (const auto& [key, value] : keys) {
-      if (NoCaseLess::Compare(key.View(), fk->first.View()) != 0 || value.View() != fk->second.View()) return false;
+      if (NoCaseLess::Compare(key.View(), fk->first.View()) != 0 || value.View() != fk->second.View())
+        return false;
       ++fk;
     }
     ++f;

@@ -36,7 +36,9 @@ struct SectionMap {
   std::map<CString, KeyMap, NoCaseLess> sections;
 };
 
-inline std::u16string_view ViewOf(const WCHAR* text) { return {text == nullptr ? u"" : text, TextLength(text)}; }
+inline std::u16string_view ViewOf(const WCHAR* text) {
+  return {text == nullptr ? u"" : text, TextLength(text)};
+}
 
 // Finds `name` in `map` or inserts it with the given spelling and a default
 // value. Input that arrives in order (the common case for files) is appended

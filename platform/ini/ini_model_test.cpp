@@ -1,10 +1,10 @@
 // The INI model, its text form and the value operations.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "libplatform/ini.h"
 #include "platform/ini/ini_test_util.h"
@@ -119,25 +119,17 @@ TEST(IniText, TextFormReadsBackOrIsRefused) {
     bool faithful;
   };
   const Row rows[] = {
-      {u"S", u"k", u"v", true},
-      {u"S p a c e", u"k e y", u"v = a ; b # c [d]", true},
+      {u"S", u"k", u"v", true},        {u"S p a c e", u"k e y", u"v = a ; b # c [d]", true},
       {u" S ", u"k", u"v", true},  // spaces inside brackets survive
-      {u"[S", u"k", u"", true},
-      {u"S", u"", u"", true},
+      {u"[S", u"k", u"", true},        {u"S", u"", u"", true},
       {u"", u"k", u"v", false},      // would be "[]"
       {nullptr, u"k", u"v", false},  // the same
-      {u"S]", u"k", u"v", false},
-      {u"S\nT", u"k", u"v", false},
-      {u"S", u"k=", u"v", false},
-      {u"S", u";k", u"v", false},
-      {u"S", u"#k", u"v", false},
-      {u"S", u"[k", u"v", false},
-      {u"S", u" k", u"v", false},
-      {u"S", u"k", u"v ", false},
-      {u"S", u"k", u"\x3000v", false},
-      {u"S", u"k", u"a\rb", false},
-      {u"S", u"k", u"a\nb", false},
-      {u"S", u"", u"v", false},  // the marker's value is never written
+      {u"S]", u"k", u"v", false},      {u"S\nT", u"k", u"v", false},
+      {u"S", u"k=", u"v", false},      {u"S", u";k", u"v", false},
+      {u"S", u"#k", u"v", false},      {u"S", u"[k", u"v", false},
+      {u"S", u" k", u"v", false},      {u"S", u"k", u"v ", false},
+      {u"S", u"k", u"\x3000v", false}, {u"S", u"k", u"a\rb", false},
+      {u"S", u"k", u"a\nb", false},    {u"S", u"", u"v", false},  // the marker's value is never written
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(U8(r.section == nullptr ? u"(null)" : r.section) + "/" + U8(r.key) + "/" + U8(r.value));

@@ -46,7 +46,8 @@ ParseResult ParseLines(const WCHAR* text, const WCHAR* end, Visitor& visitor) {
       if (close == stop || close == begin + 1) return ParseResult::Malformed;
       for (const WCHAR* p = close + 1; p < stop; ++p)
         if (!IsWhiteSpace(*p)) return ParseResult::Malformed;
-      if (!visitor.Header({begin + 1, static_cast<std::size_t>(close - begin - 1)})) return ParseResult::Stopped;
+      if (!visitor.Header({begin + 1, static_cast<std::size_t>(close - begin - 1)}))
+        return ParseResult::Stopped;
       inSection = true;
       continue;
     }

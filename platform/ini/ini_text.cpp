@@ -39,7 +39,8 @@ struct MatchingVisitor {
 
   bool Header(std::u16string_view name) {
     if (started && key != keyEnd) return false;
-    if (section == model.sections.end() || NoCaseLess::Compare(section->first.View(), name) != 0) return false;
+    if (section == model.sections.end() || NoCaseLess::Compare(section->first.View(), name) != 0)
+      return false;
     key = section->second.begin();
     keyEnd = section->second.end();
     ++section;
@@ -90,7 +91,9 @@ void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix
 
 namespace {
 
-bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
+bool HasLineBreak(std::u16string_view text) {
+  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
 
 bool HasEdgeSpace(std::u16string_view text) {
   return !text.empty() && (IsWhiteSpace(text.front()) || IsWhiteSpace(text.back()));
@@ -101,7 +104,8 @@ bool HasEdgeSpace(std::u16string_view text) {
 bool HasTextForm(const SectionMap& model) {
   for (const auto& [name, keys] : model.sections) {
     auto section = name.View();
-    if (section.empty() || section.find(u']') != std::u16string_view::npos || HasLineBreak(section)) return false;
+    if (section.empty() || section.find(u']') != std::u16string_view::npos || HasLineBreak(section))
+      return false;
     for (const auto& [keyName, valueText] : keys) {
       auto key = keyName.View();
       auto value = valueText.View();

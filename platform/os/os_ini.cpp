@@ -85,18 +85,19 @@ int RewriteInPlace(int fd, const void* data, std::size_t count) {
 }  // namespace
 
 bool IsOpenFileAt(int fd, const std::string& path) {
-  struct stat open{}, named{};
+  struct stat open {
+  }, named{};
   if (fstat(fd, &open) != 0 || stat(path.c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 bool IsEmptyFile(int fd) {
-  struct stat st{};
+  struct stat st {};
   return fstat(fd, &st) == 0 && st.st_size == 0;
 }
 
 int ReplaceFileContent(int fd, const std::string& path, const void* data, std::size_t count) {
-  struct stat old{};
+  struct stat old {};
   if (fstat(fd, &old) != 0) return errno;
   std::string target = ResolvedPath(path), folder, name, tempPath;
   SplitFolder(target, folder, name);

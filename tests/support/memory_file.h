@@ -21,7 +21,8 @@ class MemoryFile : public CFile {
   void LimitReads(std::size_t count) { read_limit_ = count; }
 
   UINT Read(void* buffer, UINT count) override {
-    std::size_t n = std::min<std::size_t>({count, bytes_.size() - std::min(position_, bytes_.size()), read_limit_});
+    std::size_t n =
+        std::min<std::size_t>({count, bytes_.size() - std::min(position_, bytes_.size()), read_limit_});
     if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     return static_cast<UINT>(n);
@@ -34,7 +35,9 @@ class MemoryFile : public CFile {
     position_ += count;
   }
   ULONGLONG Seek(LONGLONG offset, UINT from) override {
-    LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(position_) : static_cast<LONGLONG>(bytes_.size());
+    LONGLONG base = from == begin     ? 0
+                    : from == current ? static_cast<LONGLONG>(position_)
+                                      : static_cast<LONGLONG>(bytes_.size());
     if (base + offset < 0) throw new CFileException(CFileException::badSeek, 22);
     position_ = static_cast<std::size_t>(base + offset);
     return position_;

@@ -20,9 +20,11 @@ int Guarded(const char* name, const std::string& file, const std::function<int()
     if (e.GetErrorCode() == 11)
       std::fprintf(stderr, "platformctl %s: %s: in use by another program\n", name, file.c_str());
     else
-      std::fprintf(stderr, "platformctl %s: %s: cannot write (error %d)\n", name, file.c_str(), e.GetErrorCode());
+      std::fprintf(stderr, "platformctl %s: %s: cannot write (error %d)\n", name, file.c_str(),
+                   e.GetErrorCode());
   } catch (CFileException* e) {
-    std::fprintf(stderr, "platformctl %s: %s: %s\n", name, file.c_str(), Utf8(zorvplatform::XlatErrorCode(e->m_lOsError)).c_str());
+    std::fprintf(stderr, "platformctl %s: %s: %s\n", name, file.c_str(),
+                 Utf8(zorvplatform::XlatErrorCode(e->m_lOsError)).c_str());
     e->Delete();
   }
   return kFailure;
@@ -63,10 +65,11 @@ int Change(const char* name, const std::string& file, const std::function<int(CI
     int result = change(ini);
     if (result != kOk) return result;
     if (!ini.HasTextForm()) {
-      std::fprintf(stderr,
-                   "platformctl %s: an INI file cannot hold that name or value (line break, leading or trailing "
-                   "white space, \"]\" in a section, \"=\" in a key, or a key starting with \";\", \"#\" or \"[\")\n",
-                   name);
+      std::fprintf(
+          stderr,
+          "platformctl %s: an INI file cannot hold that name or value (line break, leading or trailing "
+          "white space, \"]\" in a section, \"=\" in a key, or a key starting with \";\", \"#\" or \"[\")\n",
+          name);
       return kUsage;
     }
     if (!ini.Save(path)) {
@@ -91,7 +94,8 @@ int Remove(const Args& args) {
     CString section = Wide(args[1]), value;
     if (!ini.HasSection(section)) return NotFound("ini remove", "[" + args[1] + "]");
     if (args.size() == 3) {
-      if (!ini.ReadValue(section, Wide(args[2]), value)) return NotFound("ini remove", "[" + args[1] + "] " + args[2]);
+      if (!ini.ReadValue(section, Wide(args[2]), value))
+        return NotFound("ini remove", "[" + args[1] + "] " + args[2]);
       ini.RemoveValue(section, Wide(args[2]));
     } else {
       ini.RemoveValue(section, nullptr);
@@ -131,9 +135,12 @@ int Dump(const Args& args) {
   });
 }
 
-const Registration kGet({"ini get", "FILE SECTION KEY", "print a value (exit 3: not there, 1: unreadable file)", Get});
-const Registration kSet({"ini set", "FILE SECTION KEY VALUE", "store a value, creating the file when missing", Set});
-const Registration kRemove({"ini remove", "FILE SECTION [KEY]", "remove a key or a whole section (exit 3: not there)", Remove});
+const Registration kGet({"ini get", "FILE SECTION KEY",
+                         "print a value (exit 3: not there, 1: unreadable file)", Get});
+const Registration kSet({"ini set", "FILE SECTION KEY VALUE", "store a value, creating the file when missing",
+                         Set});
+const Registration kRemove({"ini remove", "FILE SECTION [KEY]",
+                            "remove a key or a whole section (exit 3: not there)", Remove});
 const Registration kList({"ini list", "FILE [SECTION]", "list the sections, or the keys of a section", List});
 const Registration kDump({"ini dump", "FILE", "print the file's model as INI text (CR LF lines)", Dump});
 
