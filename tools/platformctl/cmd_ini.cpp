@@ -58,9 +58,7 @@ int Change(const char* name, const std::string& file, const std::function<int(CI
   return Guarded(name, file, [&] {
     CIniFile ini;
     CString path = Wide(file);
-    CFile probe;
-    bool exists = probe.Open(path, CFile::modeRead);
-    probe.Close();
+    bool exists = zorvplatform::FileExists(path);
     if (exists && !ini.Load(path)) return CannotRead(name, file);
     int result = change(ini);
     if (result != kOk) return result;
