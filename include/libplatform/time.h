@@ -32,8 +32,9 @@ class PLATFORM_API CTimeStamp {
   // Unsigned 32-bit Unix seconds (up to 2106-02-07 06:28:15).
   CTimeStamp(const DWORD& unixSeconds);  // NOLINT
   // ISO-like text "Y-M-DTh:m:s.fraction" (trailing fields optional, the
-  // fraction to the 100 ns). Null or empty text gives zero; text matching no
-  // field gives 2000-01-01 00:00:00; an invalid field gives zero.
+  // fraction's digits to the 100 ns, anything after them ignored). Null or
+  // empty text gives zero; text matching no field gives 2000-01-01 00:00:00;
+  // an invalid field gives zero.
   CTimeStamp(const WCHAR* text);  // NOLINT
   CTimeStamp(const CTimeStamp&) = default;
   CTimeStamp(CTimeStamp&&) = default;

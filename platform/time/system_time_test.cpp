@@ -168,6 +168,8 @@ namespace {
 
 TEST(TimeCommands, ParseAndConvert) {
   testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
+  testsupport::ScopedEnv locale("LC_ALL", "C");
+  testsupport::ScopedEnv profile("PLATFORM_INTL_PROFILE", nullptr);
   auto parse = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse", "2024-05-06T07:08:09.1234567"});
   EXPECT_EQ(parse.exit_code, 0) << parse.err;
   EXPECT_EQ(parse.out, "ticks: 133594528891234567\ntext:  2024-05-06T07:08:09.123456700\n");
@@ -180,6 +182,7 @@ TEST(TimeCommands, ParseAndConvert) {
   auto now = testsupport::RunChild({PLATFORMCTL_PATH, "time", "now"});
   EXPECT_EQ(now.exit_code, 0);
   EXPECT_NE(now.out.find("utc:   20"), std::string::npos) << now.out;
+  EXPECT_NE(now.out.find(" pm\n"), now.out.find(" am\n")) << now.out;  // the default 12-hour clock
 }
 
 }  // namespace
