@@ -147,9 +147,9 @@ PLATFORM_API void RefreshDateTimeFormat();
 class PLATFORM_API CSystemTime {
  public:
   // The current UTC time, or 1601-01-01 00:00:00.000 (day-of-week 1).
-  CSystemTime(bool now = false);        // NOLINT
-  CSystemTime(const CTimeStamp& utc);   // NOLINT
-  CSystemTime(const SYSTEMTIME& st);    // NOLINT
+  CSystemTime(bool now = false);       // NOLINT
+  CSystemTime(const CTimeStamp& utc);  // NOLINT
+  CSystemTime(const SYSTEMTIME& st);   // NOLINT
   CSystemTime(const CSystemTime&) = default;
   CSystemTime(CSystemTime&&) = default;
   CSystemTime& operator=(const CSystemTime&) = default;

@@ -16,8 +16,8 @@ SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms
 
 std::string Text(const SYSTEMTIME& st) {
   CString text;
-  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%03d dow %d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-              st.wSecond, st.wMilliseconds, st.wDayOfWeek);
+  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%03d dow %d", st.wYear, st.wMonth, st.wDay, st.wHour,
+              st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
   return U8(text);
 }
 
@@ -25,7 +25,8 @@ TEST(SystemTime, FieldReaders) {
   struct Row {
     int year;
     DWORD full, twoDigits;
-  } years[] = {{89, 2089, 89}, {90, 1990, 90}, {0, 2000, 0}, {99, 1999, 99}, {100, 100, 0}, {2024, 2024, 24}, {2000, 2000, 0}};
+  } years[] = {{89, 2089, 89}, {90, 1990, 90},   {0, 2000, 0},   {99, 1999, 99},
+               {100, 100, 0},  {2024, 2024, 24}, {2000, 2000, 0}};
   for (const Row& row : years) {
     SCOPED_TRACE(row.year);
     const CSystemTime st(Fields(row.year, 1, 1));
@@ -117,7 +118,7 @@ TEST(SystemTime, LocalConversionWithPosixRules) {
       {Fields(2024, 3, 31, 2, 30), "2024-03-31T01:30:00.000 dow 0"},   // skipped: the offset before
       {Fields(2024, 10, 27, 2, 30), "2024-10-27T00:30:00.000 dow 0"},  // repeated: the first one
       {Fields(2024, 10, 27, 3, 0), "2024-10-27T02:00:00.000 dow 0"},
-      {Fields(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},    // before the calendar
+      {Fields(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},  // before the calendar
       {Fields(2024, 13, 1), "2000-01-01T00:00:00.000 dow 1"},
   };
   for (const Back& row : toUtc) {

@@ -161,7 +161,8 @@ void CTimeStamp::Assign() { m_time = calendar::TicksToFileTime(os::NowTicks()); 
 void CTimeStamp::Load(CFile* file) {
   unsigned char marker[4] = {};
   const UINT got = file->Read(marker, 4);
-  const std::uint32_t tag = marker[0] | (marker[1] << 8) | (marker[2] << 16) | (std::uint32_t{marker[3]} << 24);
+  const std::uint32_t tag =
+      marker[0] | (marker[1] << 8) | (marker[2] << 16) | (std::uint32_t{marker[3]} << 24);
   if (tag == kMarkerCurrent) {
     unsigned char bytes[8] = {};
     file->Read(bytes, 8);
@@ -223,14 +224,14 @@ double CTimeStamp::GetVariantTimeWithMs() const {
 FILETIME CTimeStamp::GetFileTime() const { return m_time; }
 
 LONG CTimeStamp::GetUnixTime() const {
-  const std::int64_t seconds = static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) /
-                               static_cast<std::int64_t>(kTicksPerSecond);
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) / static_cast<std::int64_t>(kTicksPerSecond);
   return static_cast<LONG>(static_cast<std::uint32_t>(seconds));
 }
 
 DWORD CTimeStamp::GetUnsignedUnixTime() const {
-  const std::int64_t seconds = static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) /
-                               static_cast<std::int64_t>(kTicksPerSecond);
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) / static_cast<std::int64_t>(kTicksPerSecond);
   if (seconds < 0) return 0;
   return seconds > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(seconds);
 }
@@ -281,7 +282,9 @@ LONGLONG CTimeStamp::DiffMS64(const CTimeStamp& other) const {
 
 LONGLONG CTimeStamp::DiffUs(const CTimeStamp& other) const { return Difference(m_time, other.m_time) / 10; }
 
-LONGLONG CTimeStamp::DiffNs(const CTimeStamp& other) const { return Delta(Difference(m_time, other.m_time), 100); }
+LONGLONG CTimeStamp::DiffNs(const CTimeStamp& other) const {
+  return Delta(Difference(m_time, other.m_time), 100);
+}
 
 namespace {
 // Tick counts compare as signed 64-bit numbers; every valid value is
@@ -306,9 +309,7 @@ CTimeStamp GetMidnight(const CTimeStamp& t) {
 
 CTimeStamp CTimeStamp::GetMidnightToday() { return GetMidnight(CTimeStamp(true)); }
 
-DWORD GetElapsedSecondsInDay(const CTimeStamp& t) {
-  return static_cast<DWORD>(t.DiffSec(GetMidnight(t)));
-}
+DWORD GetElapsedSecondsInDay(const CTimeStamp& t) { return static_cast<DWORD>(t.DiffSec(GetMidnight(t))); }
 
 DWORD CTimeStamp::GetSecondsForToday(const CTimeStamp& t) { return GetElapsedSecondsInDay(t); }
 
