@@ -1,5 +1,6 @@
 // CSystemTime, the free field readers and UTC/local conversion with the
 // system zone.
+#include <optional>
 #include <sstream>
 
 #include "libplatform/time.h"
@@ -148,11 +149,16 @@ for name in ["Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/K
   auto result = testsupport::RunChild({"python3", "-c", kScript});
   if (result.exit_code != 0) GTEST_SKIP() << "python3 zoneinfo unavailable: " << result.err;
   std::istringstream lines(result.out);
-  std::string kind, zone, from, to;
+  std::string kind, zone, from, to, pinned;
+  std::optional<testsupport::ScopedTZ> tz;
   int cases = 0;
   while (lines >> kind >> zone >> from >> to) {
     SCOPED_TRACE(kind + " " + zone + " " + from);
-    testsupport::ScopedTZ tz(zone.c_str());
+    if (zone != pinned) {  // the script prints each zone's cases together
+      tz.reset();
+      tz.emplace(zone.c_str());
+      pinned = zone;
+    }
     const SYSTEMTIME in = CTimeStamp(testsupport::W(from)).GetSystemTime();
     const SYSTEMTIME out = kind == "L" ? ConvertUtcToLocal(in) : ConvertLocalToUtc(in);
     ASSERT_EQ(U8(CTimeStamp(out).ToString()), U8(CTimeStamp(testsupport::W(to)).ToString()));
