@@ -118,6 +118,18 @@ void SaveUnchanged(benchmark::State& state) {
     state.SkipWithError("Save wrote the unchanged file");
 }
 
+void SaveUnchangedUtf16(benchmark::State& state) {
+  CString path = Wide(Utf16File());
+  CIniFile ini;
+  ini.Load(path);
+  auto before = std::filesystem::last_write_time(Utf16File());
+  for (auto _ : state) {
+    if (!ini.Save(path)) state.SkipWithError("Save failed");
+  }
+  if (std::filesystem::last_write_time(Utf16File()) != before)
+    state.SkipWithError("Save wrote the unchanged file");
+}
+
 void SaveChanged(benchmark::State& state) {
   CIniFile ini;
   ini.Load(Wide(Utf8File()));
@@ -134,17 +146,28 @@ BENCHMARK(Inih)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveUnchangedUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveChanged)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the summary.
+// Keeps each benchmark's real and CPU time per iteration for the summary.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      real[r.benchmark_name()] = r.GetAdjustedRealTime();
+      cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  // "a / b" in real time, and in CPU time, which a busy machine disturbs less.
+  std::string Ratio(const std::string& a, const std::string& b) {
+    if (!real.count(a) || !real.count(b)) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx (CPU time %.2fx)", real[a] / real[b], cpu[a] / cpu[b]);
+    return text;
+  }
+  std::map<std::string, double> real, cpu;
 };
 
 }  // namespace
@@ -155,14 +178,14 @@ int main(int argc, char** argv) {
   Utf16File();
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  if (t.count("Inih") && t.count("Load"))
-    std::printf(
-        "summary: Load is %.2fx as fast as inih into an unordered_map (goal >= 2), %.1fx a plain read\n",
-        t["Inih"] / t["Load"], t["Load"] / t["PlainRead"]);
-  if (t.count("SaveUnchanged") && t.count("Load"))
-    std::printf("summary: Save(path) of an unchanged model takes %.2fx one Load (goal <= 1.2)\n",
-                t["SaveUnchanged"] / t["Load"]);
+  std::printf("summary: inih into an unordered_map takes %s one Load (goal >= 2)\n",
+              reporter.Ratio("Inih", "Load").c_str());
+  std::printf("summary: Load takes %s a plain read of the bytes\n",
+              reporter.Ratio("Load", "PlainRead").c_str());
+  std::printf("summary: Save(path) of an unchanged model takes %s one Load (goal <= 1.2)\n",
+              reporter.Ratio("SaveUnchanged", "Load").c_str());
+  std::printf("summary: the same for the UTF-16 file Save writes: %s one Load of it\n",
+              reporter.Ratio("SaveUnchangedUtf16", "LoadUtf16").c_str());
   std::filesystem::remove_all(FolderPath());
   benchmark::Shutdown();
   return 0;

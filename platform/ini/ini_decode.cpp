@@ -1,59 +1,45 @@
 // Decoding the bytes of an INI file into 16-bit text.
 //
-// UTF-16 text is taken unit by unit, so even a lone surrogate survives a
-// load and a save. UTF-8 text that is well-formed in the strict sense
-// (no overlong forms, no encoded surrogates, nothing above U+10FFFF) becomes
-// proper UTF-16; any other 8-bit text keeps its ASCII bytes and turns every
-// byte 0x80-0xFF into "?", so a file in a legacy code page still loads
-// whole.
+// Strictly valid UTF-8 text becomes UTF-16 as CStringFromUtf8String makes it. Any other
+// 8-bit text keeps its ASCII bytes and turns every byte 0x80-0xFF into "?",
+// as CUtf8String repairs text that is not loosely well-formed; text that is
+// loosely but not strictly well-formed (overlong forms, encoded surrogates,
+// values above U+10FFFF) is repaired the same way instead of being cut off
+// at the fault, so no part of a file is lost silently. UTF-16 text is taken unit by unit, so even a lone
+// surrogate survives a load and a save.
 #include <bit>
 #include <cstring>
 
+#include "libplatform/utf8_string.h"
 #include "platform/ini/ini_model.h"
 
 namespace zorvplatform::ini_detail {
 namespace {
 
-bool IsTrail(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Writes the UTF-16 form of [p, end) to `out` (room for end - p units);
-// returns the number of units, or -1 at the first sequence that is not
-// strictly valid UTF-8.
-std::ptrdiff_t DecodeStrictUtf8(const unsigned char* p, const unsigned char* end, WCHAR* out) {
+// UTF-16 form of strictly valid UTF-8 text; returns the number of units.
+std::size_t ConvertValidUtf8(const unsigned char* p, const unsigned char* end, WCHAR* out) {
   WCHAR* o = out;
   while (p < end) {
     unsigned char b = *p;
     if (b < 0x80) {
       *o++ = b;
-      ++p;
-      continue;
-    }
-    std::size_t left = static_cast<std::size_t>(end - p);
-    if (b >= 0xC2 && b <= 0xDF) {
-      if (left < 2 || !IsTrail(p[1])) return -1;
+      p += 1;
+    } else if (b < 0xE0) {
       *o++ = static_cast<WCHAR>(((b & 0x1F) << 6) | (p[1] & 0x3F));
       p += 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      if (left < 3 || !IsTrail(p[1]) || !IsTrail(p[2])) return -1;
-      if (b == 0xE0 && p[1] < 0xA0) return -1;   // overlong
-      if (b == 0xED && p[1] >= 0xA0) return -1;  // surrogate
+    } else if (b < 0xF0) {
       *o++ = static_cast<WCHAR>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
       p += 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      if (left < 4 || !IsTrail(p[1]) || !IsTrail(p[2]) || !IsTrail(p[3])) return -1;
-      if (b == 0xF0 && p[1] < 0x90) return -1;  // overlong
-      if (b == 0xF4 && p[1] > 0x8F) return -1;  // above U+10FFFF
-      char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                    (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F);
-      cp -= 0x10000;
+    } else {
+      char32_t cp = ((char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                     (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F)) -
+                    0x10000;
       *o++ = static_cast<WCHAR>(0xD800 + (cp >> 10));
       *o++ = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
       p += 4;
-    } else {
-      return -1;
     }
   }
-  return o - out;
+  return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace
@@ -67,7 +53,7 @@ unsigned char* AllocateFileBytes(FileText& file, std::size_t length) {
 bool DecodeFileText(FileText& file, std::size_t length) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(file.bytes.get());
   // bytes[length] and bytes[length + 1] are zero, so the first two bytes can
-  // always be looked at.
+  // always be looked at, and UTF-8 text always ends in a zero byte.
   if (bytes[0] == 0xFE && bytes[1] == 0xFF) return false;
   std::size_t start = 0;
   bool utf16 = false;
@@ -84,30 +70,32 @@ bool DecodeFileText(FileText& file, std::size_t length) {
     std::size_t units = (length - start + 1) / 2;
     const WCHAR* text = file.bytes.get() + start / 2;
     if constexpr (std::endian::native != std::endian::little) {
-      file.decoded.reset(new char16_t[units]);
+      file.swapped.assign(units, u'\0');
       const unsigned char* p = bytes + start;
       for (std::size_t i = 0; i < units; ++i)
-        file.decoded[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
-      text = file.decoded.get();
+        file.swapped[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
+      text = file.swapped.data();
     }
     std::size_t n = 0;
     while (n < units && text[n] != 0) ++n;
-    file.text = {text, n};
+    file.utf16 = true;
+    file.text16 = {text, n};
     return true;
   }
-  const unsigned char* begin = bytes + start;
-  const void* zero = std::memchr(begin, 0, length - start);
-  const unsigned char* end = zero != nullptr ? static_cast<const unsigned char*>(zero) : bytes + length;
-  // UTF-16 never needs more units than UTF-8 has bytes.
-  file.decoded.reset(new char16_t[static_cast<std::size_t>(end - begin) + 1]);
-  WCHAR* out = file.decoded.get();
-  std::ptrdiff_t n = DecodeStrictUtf8(begin, end, out);
-  if (n < 0) {
-    for (const unsigned char* p = begin; p < end; ++p) out[p - begin] = *p < 0x80 ? *p : u'?';
-    n = end - begin;
-  }
-  file.text = {out, static_cast<std::size_t>(n)};
+  // CUtf8String's strict check decides; the text is decoded piece by piece
+  // while it is parsed.
+  file.text8 = bytes + start;
+  file.size8 = std::strlen(reinterpret_cast<const char*>(file.text8));
+  file.valid8 = CUtf8String::utf8_check(file.text8) == file.size8;
   return true;
+}
+
+std::size_t Utf8ToUtf16(const unsigned char* p, const unsigned char* end, bool valid, WCHAR* out) {
+  if (valid) return ConvertValidUtf8(p, end, out);
+  // Not strictly valid (whether or not it is loosely well-formed): keep the
+  // ASCII bytes only, as CUtf8String's repair does.
+  for (const unsigned char* q = p; q < end; ++q) *out++ = *q < 0x80 ? *q : u'?';
+  return static_cast<std::size_t>(end - p);
 }
 
 }  // namespace zorvplatform::ini_detail

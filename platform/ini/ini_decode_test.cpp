@@ -6,19 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini/ini_model.h"
+#include "libplatform/ini.h"
+#include "platform/ini/ini_test_util.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
+
+using testsupport::U8;
 
 namespace {
 
+// The value a file "[S]\nk=<bytes>" loads with.
 std::u16string Decode(const std::string& bytes) {
-  zorvplatform::ini_detail::FileText file;
-  unsigned char* p = zorvplatform::ini_detail::AllocateFileBytes(file, bytes.size());
-  std::copy(bytes.begin(), bytes.end(), p);
-  p[bytes.size()] = 0;
-  p[bytes.size() + 1] = 0;
-  EXPECT_TRUE(zorvplatform::ini_detail::DecodeFileText(file, bytes.size()));
-  return std::u16string(file.text);
+  testsupport::MemoryFile file("[S]\nk=" + bytes);
+  CIniFile ini;
+  EXPECT_TRUE(ini.Load(file));
+  CString value;
+  EXPECT_TRUE(ini.ReadValue(u"S", u"k", value));
+  return std::u16string(value.View());
 }
 
 // Strictly valid UTF-8 becomes its UTF-16 form; anything else keeps its
@@ -52,7 +56,7 @@ TEST(IniDecode, Utf8AgainstPython) {
   std::vector<std::string> cases;
   std::string input;
   for (int i = 0; i < 400; ++i) {
-    std::string bytes = "a";  // keeps the first bytes away from the marks
+    std::string bytes = "a";  // no white space at either end, which the value would lose
     int n = 1 + static_cast<int>(random() % 6);
     // Mostly valid pieces, so that both paths get cases.
     bool valid = random() % 2 == 0;
@@ -85,6 +89,40 @@ for line in sys.stdin:
     }
     EXPECT_EQ(gotHex, hex) << testsupport::Hex(bytes);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Large UTF-8 files are decoded in pieces that end at line ends; lines of
+// any length, multi-byte characters and repaired bytes come out alike.
+TEST(IniDecode, LargeFilesInPieces) {
+  std::u16string text;
+  for (int s = 0; s < 300; ++s) {
+    text += u"[Sekti\x00F6n " + std::u16string(1, char16_t(u'A' + s % 26)) + std::u16string(s % 7, u'x') +
+            u"]\r\n";
+    for (int k = 0; k < 30; ++k)
+      text += u"k" + std::u16string(k % 5 + 1, char16_t(u'a' + k)) + u" = \x20AC\xD83D\xDE00 " +
+              std::u16string(static_cast<std::size_t>((s * 31 + k * 17) % 200), u'\x00E9') + u"\r\n";
+  }
+  text += u"[Long]\r\nline = " + std::u16string(700000, u'\x4E2D') + u"\r\n";
+  std::string utf8 = testsupport::U8(CString(std::u16string_view(text)));
+  ASSERT_GT(utf8.size(), 1500000u);
+  testsupport::MemoryFile eight(utf8), sixteen("\xFF\xFE" + initest::Utf16Le(text));
+  CIniFile a, b;
+  ASSERT_TRUE(a.Load(eight));
+  ASSERT_TRUE(b.Load(sixteen));
+  EXPECT_EQ(initest::Dump(a), initest::Dump(b));
+  CString value;
+  ASSERT_TRUE(a.ReadValue(u"long", u"LINE", value));
+  EXPECT_EQ(value.GetLength(), 700000);
+
+  // One bad byte at the very end turns every non-ASCII byte of every piece into "?".
+  testsupport::MemoryFile broken(utf8 + "; \xFF");
+  ASSERT_TRUE(a.Load(broken));
+  ASSERT_TRUE(a.ReadValue(u"long", u"LINE", value));
+  EXPECT_EQ(U8(value), std::string(2100000, '?'));
 }
 
 }  // namespace

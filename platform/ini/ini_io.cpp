@@ -98,9 +98,7 @@ bool CIniFile::Load(CFile& file) {
   zorvplatform::ini_detail::FileText file16;
   if (!ReadFileText(file, file16)) return false;
   Reset();
-  auto text = file16.text;
-  if (!zorvplatform::ini_detail::ParseText(*m_sections, m_modified, text.data(), text.data() + text.size()))
-    return false;
+  if (!zorvplatform::ini_detail::ParseFileText(*m_sections, m_modified, file16)) return false;
   m_modified = false;
   return true;
 }
@@ -141,12 +139,10 @@ bool CIniFile::Save(const WCHAR* path) const {
   // needs no model of its own to tell.
   zorvplatform::ini_detail::FileText file16;
   if (!ReadFileText(file, file16)) return false;
-  auto text = file16.text;
   const SectionMap* chosen = nullptr;
   CIniFile current;
-  if (!zorvplatform::ini_detail::TextHoldsModel(*m_sections, text.data(), text.data() + text.size())) {
-    if (!zorvplatform::ini_detail::ParseText(*current.m_sections, current.m_modified, text.data(),
-                                             text.data() + text.size()))
+  if (!zorvplatform::ini_detail::FileTextHoldsModel(*m_sections, file16)) {
+    if (!zorvplatform::ini_detail::ParseFileText(*current.m_sections, current.m_modified, file16))
       return false;
     current.m_modified = false;
     if (!SameContent(*m_sections, *current.m_sections)) chosen = _ChooseContent(current);

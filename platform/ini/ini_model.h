@@ -89,21 +89,36 @@ void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix
 // values (see CIniFile::HasTextForm).
 bool HasTextForm(const SectionMap& model);
 
-// The 16-bit text of an INI file: a view into the file's own bytes (UTF-16LE
-// on a little-endian machine) or into the decoded copy.
+// The text of an INI file as its first bytes say: UTF-16 (used where it
+// lies, on a little-endian machine) or UTF-8 bytes, which are decoded piece
+// by piece as they are parsed, so that a large file never needs a second
+// copy of itself.
 struct FileText {
   std::unique_ptr<char16_t[]> bytes;  // the file's bytes and two zero bytes
-  std::unique_ptr<char16_t[]> decoded;
-  std::u16string_view text;
+  bool utf16 = false;
+  std::u16string_view text16;            // UTF-16: up to the first zero unit
+  std::u16string swapped;                // UTF-16 on a big-endian machine
+  const unsigned char* text8 = nullptr;  // UTF-8: up to the first zero byte
+  std::size_t size8 = 0;
+  bool valid8 = true;  // strictly valid UTF-8; otherwise non-ASCII bytes read as "?"
 };
 
 // Allocates room for `length` bytes of file data and two zero bytes after
 // them, in `file.bytes`; returns the first byte.
 unsigned char* AllocateFileBytes(FileText& file, std::size_t length);
 
-// Turns the `length` bytes in `file.bytes` (followed by two zero bytes) into
-// `file.text`, choosing the encoding by the first bytes; the text ends at
-// its first zero character. False for big-endian UTF-16.
+// Looks at the `length` bytes in `file.bytes` (followed by two zero bytes)
+// and fills the rest of `file` by the encoding the first bytes choose. False
+// for big-endian UTF-16.
 bool DecodeFileText(FileText& file, std::size_t length);
+
+// The UTF-16 form of the UTF-8 bytes [p, end): their conversion when `valid`
+// (strictly valid UTF-8), else each byte 0x80-0xFF as "?". `out` has room for
+// end - p units; returns the number written.
+std::size_t Utf8ToUtf16(const unsigned char* p, const unsigned char* end, bool valid, WCHAR* out);
+
+// ParseText and TextHoldsModel over a file's text.
+bool ParseFileText(SectionMap& model, bool& modified, const FileText& file);
+bool FileTextHoldsModel(const SectionMap& model, const FileText& file);
 
 }  // namespace zorvplatform::ini_detail

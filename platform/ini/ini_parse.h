@@ -18,13 +18,14 @@ enum class ParseResult { Done, Malformed, Stopped };
 // lines before any header are skipped. A visitor returning false stops the
 // walk. A header without "]", with an empty name or with anything but white
 // space after the "]", and a value line without "=", are malformed.
+// `inSection` tells whether a header has been read; a text given in pieces
+// that end at line ends keeps it from one piece to the next.
 template <typename Visitor>
-ParseResult ParseLines(const WCHAR* text, const WCHAR* end, Visitor& visitor) {
+ParseResult ParseLines(const WCHAR* text, const WCHAR* end, Visitor& visitor, bool& inSection) {
   auto find = [](const WCHAR* p, const WCHAR* stop, WCHAR unit) {
     while (p < stop && *p != unit) ++p;
     return p;
   };
-  bool inSection = false;
   std::u16string scratch;  // a line with carriage returns inside, without them
   const WCHAR* next = text;
   while (next < end) {

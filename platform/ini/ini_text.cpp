@@ -1,5 +1,7 @@
 // The INI text format: parser, writer and the check that a model has a
 // faithful text form.
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/ini/ini_model.h"
@@ -60,16 +62,60 @@ struct MatchingVisitor {
   bool Done() const { return section == model.sections.end() && (!started || key == keyEnd); }
 };
 
+// Walks a file's text: UTF-16 at once, UTF-8 in pieces of about 256 K bytes
+// that end at a line end (a line feed never stands inside a UTF-8 sequence),
+// each decoded into one reused buffer.
+template <typename Visitor>
+ParseResult WalkFileText(const FileText& file, Visitor& visitor) {
+  bool inSection = false;
+  if (file.utf16)
+    return ParseLines(file.text16.data(), file.text16.data() + file.text16.size(), visitor, inSection);
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::unique_ptr<WCHAR[]> buffer;
+  std::size_t capacity = 0;
+  const unsigned char* p = file.text8;
+  const unsigned char* end = file.text8 + file.size8;
+  while (p < end) {
+    const unsigned char* stop = end;
+    if (static_cast<std::size_t>(end - p) > kPiece) {
+      const void* lineEnd = std::memchr(p + kPiece, '\n', static_cast<std::size_t>(end - p) - kPiece);
+      if (lineEnd != nullptr) stop = static_cast<const unsigned char*>(lineEnd) + 1;
+    }
+    std::size_t size = static_cast<std::size_t>(stop - p);
+    if (size > capacity) {
+      buffer.reset(new WCHAR[size]);
+      capacity = size;
+    }
+    std::size_t units = Utf8ToUtf16(p, stop, file.valid8, buffer.get());
+    ParseResult result = ParseLines(buffer.get(), buffer.get() + units, visitor, inSection);
+    if (result != ParseResult::Done) return result;
+    p = stop;
+  }
+  return ParseResult::Done;
+}
+
 }  // namespace
 
 bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR* end) {
   StoringVisitor visitor{model, modified};
-  return ParseLines(text, end, visitor) == ParseResult::Done;
+  bool inSection = false;
+  return ParseLines(text, end, visitor, inSection) == ParseResult::Done;
 }
 
 bool TextHoldsModel(const SectionMap& model, const WCHAR* text, const WCHAR* end) {
   MatchingVisitor visitor(model);
-  return ParseLines(text, end, visitor) == ParseResult::Done && visitor.Done();
+  bool inSection = false;
+  return ParseLines(text, end, visitor, inSection) == ParseResult::Done && visitor.Done();
+}
+
+bool ParseFileText(SectionMap& model, bool& modified, const FileText& file) {
+  StoringVisitor visitor{model, modified};
+  return WalkFileText(file, visitor) == ParseResult::Done;
+}
+
+bool FileTextHoldsModel(const SectionMap& model, const FileText& file) {
+  MatchingVisitor visitor(model);
+  return WalkFileText(file, visitor) == ParseResult::Done && visitor.Done();
 }
 
 void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix) {
