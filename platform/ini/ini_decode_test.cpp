@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libplatform/ini.h"
+#include "libplatform/utf8_string.h"
 #include "platform/ini/ini_test_util.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
@@ -88,6 +89,9 @@ for line in sys.stdin:
       gotHex += b;
     }
     EXPECT_EQ(gotHex, hex) << testsupport::Hex(bytes);
+    // Valid text comes out as the text family's own conversion gives it.
+    if (CUtf8String::utf8_check(reinterpret_cast<const unsigned char*>(bytes.c_str())) == bytes.size())
+      EXPECT_EQ(got, zorvplatform::CStringFromUtf8String(bytes.c_str()).View()) << testsupport::Hex(bytes);
   }
 }
 
