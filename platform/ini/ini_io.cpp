@@ -10,7 +10,6 @@
 #include "platform/os/os.h"
 #include "platform/os/os_ini.h"
 
-using zorvplatform::ini_detail::KeyMap;
 using zorvplatform::ini_detail::NoCaseLess;
 using zorvplatform::ini_detail::SectionMap;
 
@@ -44,7 +43,7 @@ bool OpenFileWithRetry(CFile& file, const WCHAR* path, UINT flags) {
 }
 
 // The bytes of the file form: FF FE and the UTF-16LE text.
-std::u16string FileText(const SectionMap& model) {
+std::u16string FileForm(const SectionMap& model) {
   std::u16string text(1, u'\xFEFF');
   zorvplatform::ini_detail::AppendText(model, text, 1);
   if constexpr (std::endian::native != std::endian::little) {
@@ -52,9 +51,6 @@ std::u16string FileText(const SectionMap& model) {
   }
   return text;
 }
-
-// What Save(path) has to write over a file holding `file`.
-enum class Decision { Nothing, ThisModel, FileModel };
 
 // Both maps share one order, so one pass in step tells whether the file
 // already holds this model (same names without regard to case, same values).
@@ -116,7 +112,7 @@ bool CIniFile::Save(CFile& file) const {
   file.SetLength(0);
   // Write from the start even where truncating leaves the position alone.
   file.SeekToBegin();
-  std::u16string text = FileText(*m_sections);
+  std::u16string text = FileForm(*m_sections);
   try {
     file.Write(text.data(), static_cast<UINT>(text.size() * 2));
   } catch (CFileException* e) {
@@ -160,7 +156,7 @@ bool CIniFile::Save(const WCHAR* path) const {
       discardCreated();
       return false;
     }
-    std::u16string bytes = FileText(*chosen);
+    std::u16string bytes = FileForm(*chosen);
     if (zorvplatform::os::ReplaceFileContent(file.m_hFile, native, bytes.data(), bytes.size() * 2) != 0) {
       discardCreated();
       zorvplatform::CException::Throw(-3);
