@@ -145,6 +145,7 @@ TEST(CaseMapping, MakeLowerAndUpper) {
       {"\xC3" "A", "\xC3\xA1", "\xC3\x81"},           // following bytes masked
       {"A\xC3", "a\xC3\xA0", "A\xC3\x80"},            // cut short by the terminator
       {std::string("A\0B", 3), std::string("a\0b", 3), std::string("A\0B", 3)},  // nothing lost after a zero
+      {std::string("\xE2\0abcd", 6), std::string("\xE2\x80\x80\0abcd", 8), std::string("\xE2\x80\x80\0ABCD", 8)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(Hex(r.in));

@@ -265,3 +265,28 @@ TEST(Utf8Decode, MatchesPythonStrictDecoder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block-wise scan and the byte-wise one agree, with faults and cut
+// sequences on and around every block boundary.
+TEST(Utf8Decode, BlockScanMatchesScalarScan) {
+  const std::vector<std::string> chars = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF",
+                                          "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF"};
+  const std::vector<std::string> faults = {"\x80", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\x80", "\xE0\x9F\xBF",
+                                           "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5", "\xFF", "\xC3" "a"};
+  std::mt19937 rng(99);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    std::size_t length = 16 + rng() % 120;
+    bool ascii_heavy = rng() % 2;
+    while (s.size() < length) s += ascii_heavy && rng() % 4 ? "x" : chars[rng() % chars.size()];
+    if (rng() % 4) s.insert(rng() % (s.size() + 1), faults[rng() % faults.size()]);
+    if (rng() % 4 == 0) s.resize(rng() % (s.size() + 1));
+    auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
+    ASSERT_EQ(zorvplatform::utf8::ValidPrefix(p, s.size()), zorvplatform::utf8::ValidPrefixScalar(p, s.size()))
+        << Hex(s);
+  }
+}
+
+}  // namespace
