@@ -7,6 +7,7 @@
 // (branch-heavy), and batches of short mixed strings of 16 and 64 bytes.
 // Every contender returns a new string on each call, as CUtf8String does: the
 // references allocate it at the size they may need and convert into it.
+#include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ucasemap.h>
 #include <unicode/ustring.h>
@@ -19,8 +20,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "libplatform/utf8_string.h"
 
@@ -35,8 +34,9 @@ std::string Encode(char32_t cp) {
 }
 
 std::string AsciiText(std::mt19937& rng) {
-  static const char* words[] = {"the", "quick", "brown", "Fox", "jumps", "over", "a", "lazy", "DOG", "while",
-                                "Seven", "wizards", "quietly", "hex", "JOBS", "number", "42", "of", "files,"};
+  static const char* words[] = {"the",  "quick",  "brown", "Fox",   "jumps",   "over",    "a",
+                                "lazy", "DOG",    "while", "Seven", "wizards", "quietly", "hex",
+                                "JOBS", "number", "42",    "of",    "files,"};
   std::string s;
   while (s.size() < kLongSize) {
     s += words[rng() % std::size(words)];
@@ -52,7 +52,7 @@ std::string MixedWords(std::mt19937& rng, std::size_t size) {
   struct Script {
     char32_t first, count;
   };
-  static const Script scripts[] = {{0x41, 26},     {0xC0, 0x3F},    {0x391, 0x38},   {0x410, 0x40},
+  static const Script scripts[] = {{0x41, 26},       {0xC0, 0x3F},   {0x391, 0x38},   {0x410, 0x40},
                                    {0x4E00, 0x5000}, {0x10A0, 0x26}, {0x1F600, 0x40}, {0x10400, 0x50}};
   std::string s;
   while (s.size() < size) {
@@ -194,8 +194,8 @@ void RegisterAll() {
     std::u16string wide(text.size(), 0);
     UErrorCode error = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strFromUTF8(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length, text.data(),
-                  static_cast<int32_t>(text.size()), &error);
+    u_strFromUTF8(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length,
+                  text.data(), static_cast<int32_t>(text.size()), &error);
     wide.resize(static_cast<std::size_t>(length));
     benchmark::DoNotOptimize(wide.data());
   });
@@ -227,8 +227,8 @@ void RegisterAll() {
   Register("lower", "icu_utf8", [](const std::string& text, Scratch&) {
     std::string lower(text.size() + text.size() / 2 + 16, 0);
     UErrorCode error = U_ZERO_ERROR;
-    int32_t length = ucasemap_utf8ToLower(CaseMap(), lower.data(), static_cast<int32_t>(lower.size()), text.data(),
-                                          static_cast<int32_t>(text.size()), &error);
+    int32_t length = ucasemap_utf8ToLower(CaseMap(), lower.data(), static_cast<int32_t>(lower.size()),
+                                          text.data(), static_cast<int32_t>(text.size()), &error);
     lower.resize(static_cast<std::size_t>(length));
     benchmark::DoNotOptimize(lower.data());
   });
@@ -240,7 +240,8 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.iterations > 0) seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
+      if (run.iterations > 0)
+        seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
@@ -260,7 +261,8 @@ void Summary(const Collector& c) {
   std::printf("\nSpeed relative to the references (higher is faster):\n");
   for (const Input& in : Inputs()) {
     const std::string& n = in.name;
-    if (n == "ascii") goal("utf8_check vs memcpy, " + n, ratio("check/utf8_check/" + n, "check/memcpy/" + n), 0.70);
+    if (n == "ascii")
+      goal("utf8_check vs memcpy, " + n, ratio("check/utf8_check/" + n, "check/memcpy/" + n), 0.70);
     if (n.rfind("mixed", 0) == 0)
       goal("utf8_check vs ICU validation, " + n, ratio("check/utf8_check/" + n, "check/icu/" + n), 3.0);
     else
@@ -269,7 +271,8 @@ void Summary(const Collector& c) {
     std::printf("  %-46s %7.2fx\n", ("utf8_check vs iconv, " + n).c_str(),
                 ratio("check/utf8_check/" + n, "check/iconv/" + n));
     goal("ToWide vs ICU u_strFromUTF8, " + n, ratio("towide/ToWide/" + n, "towide/icu/" + n), 2.0);
-    std::printf("  %-46s %7.2fx\n", ("ToWide vs iconv, " + n).c_str(), ratio("towide/ToWide/" + n, "towide/iconv/" + n));
+    std::printf("  %-46s %7.2fx\n", ("ToWide vs iconv, " + n).c_str(),
+                ratio("towide/ToWide/" + n, "towide/iconv/" + n));
     double lower = ratio("lower/MakeLower/" + n, "lower/icu_utf8/" + n);
     if (n == "ascii")
       goal("MakeLower vs ICU ucasemap_utf8ToLower, " + n, lower, 20.0);

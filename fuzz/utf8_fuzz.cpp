@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the valid prefix, and encoding it again gives the same bytes.
   unsigned valid = CUtf8String::utf8_check(reinterpret_cast<const unsigned char*>(text));
   Require(valid <= first_zero);
-  Require(valid == zorvplatform::utf8::ValidPrefixScalar(reinterpret_cast<const unsigned char*>(text), first_zero));
+  Require(valid ==
+          zorvplatform::utf8::ValidPrefixScalar(reinterpret_cast<const unsigned char*>(text), first_zero));
   std::u16string wide = CUtf8String::ToWide(text);
   Require(std::string(CUtf8String(wide.c_str()).c_str()) == bytes.substr(0, valid));
 

@@ -101,17 +101,18 @@ __attribute__((target("ssse3"))) std::size_t VerifiedBlocksSsse3(const unsigned 
                  kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6;
   constexpr char kTwoConts = static_cast<char>(1 << 7);
   constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
-  const __m128i byte1_high = _mm_setr_epi8(
-      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
-      kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
-  const __m128i byte1_low = _mm_setr_epi8(
-      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
-      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000);
+  const __m128i byte1_high =
+      _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                    kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                    kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  const __m128i byte1_low =
+      _mm_setr_epi8(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                    kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000);
   const __m128i byte2_high = _mm_setr_epi8(
       kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
       kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
@@ -277,8 +278,8 @@ std::u16string CUtf8String::ToWide(const char* text) {
   if (text == nullptr) return wide;
   std::size_t n = std::strlen(text);
   wide.resize(n);
-  wide.resize(zorvplatform::utf8::ValidPrefixToUtf16(reinterpret_cast<const unsigned char*>(text), n,
-                                                     wide.data()));
+  wide.resize(
+      zorvplatform::utf8::ValidPrefixToUtf16(reinterpret_cast<const unsigned char*>(text), n, wide.data()));
   return wide;
 }
 
@@ -315,7 +316,9 @@ const char16_t& CUtf8String::const_iterator::operator*() {
 
 namespace zorvplatform {
 
-CString CStringFromUtf8String(const char* text) { return CString(std::u16string_view(CUtf8String::ToWide(text))); }
+CString CStringFromUtf8String(const char* text) {
+  return CString(std::u16string_view(CUtf8String::ToWide(text)));
+}
 
 CString CStringFromUtf8String(const CUtf8String& text) { return CString(std::u16string_view(text.ToWide())); }
 
