@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libplatform/core.h"
+#include "libplatform/time.h"
 
 namespace zorvplatform {
 
@@ -37,6 +38,29 @@ class PLATFORM_API CDirectoryMonitor {
 
  private:
   int m_handle;
+};
+
+// Watches one file: a CDirectoryMonitor on its folder filters the questions,
+// and a change is a new last write time (a deleted file has the zero time, so
+// deleting and creating it again are changes too). Not copyable.
+class PLATFORM_API CFileChangeMonitor {
+ public:
+  // Every backslash of `file` becomes "/"; the folder is the text before the
+  // last "/". Throws CException (ENOENT) for an empty path and for nothing
+  // else: a folder that cannot be watched (or a bare name) leaves no filter,
+  // and every question compares the times.
+  CFileChangeMonitor(const WCHAR* file);  // NOLINT: implicit, as in the interface
+  ~CFileChangeMonitor();
+  CFileChangeMonitor(const CFileChangeMonitor&) = delete;
+  CFileChangeMonitor& operator=(const CFileChangeMonitor&) = delete;
+
+  // True once for each new last write time seen; never blocks or throws.
+  bool IsChangePending() const;
+
+ private:
+  CDirectoryMonitor* m_monitor = nullptr;  // owned; null without a folder filter
+  CString m_path;
+  mutable CTimeStamp m_lastWrite;
 };
 
 // Watches a directory tree and collects what changed as (action, name) pairs:

@@ -113,6 +113,69 @@ TEST(DirectoryMonitor, ThrowsTheSystemErrorWhenItCannotWatch) {
 }
 
 // ---------------------------------------------------------------------------
+// CFileChangeMonitor
+
+// Sets a file's write time to a distinct value (hours back), so that no test
+// depends on the file system's time granularity.
+void SetWriteTime(const std::string& path, int hours_back) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours_back));
+}
+
+TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
+  TempDir dir;
+  dir.WriteFile("f.txt", "");
+  dir.WriteFile("other.txt", "");
+  CFileChangeMonitor monitor(dir.WPath("f.txt").GetString());
+  EXPECT_FALSE(monitor.IsChangePending());
+
+  SetWriteTime(dir.Path("other.txt"), 3);
+  EXPECT_FALSE(monitor.IsChangePending()) << "another file of the folder";
+
+  SetWriteTime(dir.Path("f.txt"), 1);
+  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_FALSE(monitor.IsChangePending());
+
+  fs::remove(dir.Path("f.txt"));
+  EXPECT_TRUE(monitor.IsChangePending()) << "deleted: the zero time";
+  EXPECT_FALSE(monitor.IsChangePending());
+  dir.WriteFile("f.txt", "again");
+  EXPECT_TRUE(monitor.IsChangePending()) << "created again";
+}
+
+TEST(FileChangeMonitor, WithoutAFolderFilterEveryQuestionComparesTheTimes) {
+  TempDir dir;
+  int status = testsupport::RunInChildProcess([&] {
+    if (chdir(dir.path().c_str()) != 0) return 1;
+    dir.WriteFile("x.txt", "");
+    CFileChangeMonitor bare(u"x.txt");
+    CFileChangeMonitor missing_folder(W(dir.path() + "/nowhere/y.txt").GetString());
+    if (bare.IsChangePending() || missing_folder.IsChangePending()) return 2;
+    SetWriteTime(dir.Path("x.txt"), 2);
+    if (!bare.IsChangePending() || bare.IsChangePending()) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(FileChangeMonitor, BackslashesAndEmptyPath) {
+  TempDir dir;
+  dir.WriteFile("f.txt", "");
+  CString path = W(dir.path() + "/f.txt");
+  path.Replace(u'/', u'\\');
+  CFileChangeMonitor monitor(path.GetString());
+  EXPECT_FALSE(monitor.IsChangePending()) << "the first look used the same file";
+  SetWriteTime(dir.Path("f.txt"), 1);
+  EXPECT_TRUE(monitor.IsChangePending());
+
+  try {
+    CFileChangeMonitor empty(u"");
+    ADD_FAILURE() << "no exception";
+  } catch (const CException& e) {
+    EXPECT_EQ(e.GetErrorCode(), ENOENT);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // CDirectoryMonitorEx
 
 struct Scenario {
