@@ -190,6 +190,13 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
   auto nothing = [](const TempDir&) {};
   const Scenario scenarios[] = {
       {"create", nothing, [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); }, {{1, "a.txt"}}},
+      {"names are bytes",
+       nothing,
+       [](const TempDir& d) {
+         d.WriteFile("w/\xc3\xa4.txt", "x");
+         d.WriteFile("w/\xff\xfe.bin", "x");
+       },
+       {{1, "\xc3\xa4.txt"}, {1, "\xff\xfe.bin"}}},
       {"write",
        [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
        [](const TempDir& d) { Append(d.Path("w/a.txt"), "y"); },
@@ -506,6 +513,22 @@ TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
   writer.join();
   EXPECT_EQ(result.exit_code, 124) << result.err;
   EXPECT_NE(result.out.find("added f"), std::string::npos) << result.out;
+
+  dir.WriteFile("one.txt", "");
+  done = false;
+  std::thread toucher([&] {
+    for (int i = 0; !done; ++i) {
+      Append(dir.Path("one.txt"), "x");
+      Append(dir.Path("f0"), "x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  auto single = testsupport::RunChild(
+      {"timeout", "-s", "INT", "1.5", PLATFORMCTL_PATH, "watch", dir.path(), "--file", "one.txt"});
+  done = true;
+  toucher.join();
+  EXPECT_NE(single.out.find("modified one.txt\n"), std::string::npos) << single.out;
+  EXPECT_EQ(single.out.find("f0"), std::string::npos) << single.out;
 
   auto missing = testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.Path("missing")});
   EXPECT_EQ(missing.exit_code, 1);
