@@ -89,6 +89,7 @@ int ReadEvents(int set, std::vector<WatchEvent>& events) {
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       inotify_event record;
       std::memcpy(&record, buffer + at, sizeof record);
+      if (record.len > static_cast<std::size_t>(n - at) - sizeof record) break;
       WatchEvent event;
       event.watch = record.wd;
       event.flags = FlagsFromMask(record.mask);
