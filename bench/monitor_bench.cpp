@@ -15,6 +15,7 @@
 
 #include "libplatform/monitor.h"
 #include "platform/os/os.h"
+#include "platform/os/os_fs.h"
 #include "platform/os/os_monitor.h"
 
 namespace {
@@ -55,7 +56,6 @@ Tree& TheTree() {
 
 // The floor: the same walk and the same watches, with nothing kept.
 void WalkPlusWatch(const std::string& root) {
-  std::vector<os::DirectoryEntry> entries;
   int error = 0;
   int set = os::CreateWatchSet(error);
   std::vector<std::string> pending{root};
@@ -65,10 +65,11 @@ void WalkPlusWatch(const std::string& root) {
     pending.pop_back();
     benchmark::DoNotOptimize(os::AddDirectoryWatch(set, dir, is_root, error));
     is_root = false;
-    entries.clear();
-    os::ListDirectory(dir, entries, error);
-    for (const auto& e : entries)
-      if (e.is_directory) pending.push_back(dir + "/" + e.name);
+    os::DirectoryReader reader;
+    if (reader.Open(dir) != 0) continue;
+    os::DirectoryEntry e;
+    while (reader.Next(e))
+      if (e.is_directory) pending.push_back(dir + "/" + std::string(e.name));
   }
   os::CloseWatchSet(set);
 }
