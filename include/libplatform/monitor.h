@@ -90,7 +90,9 @@ class PLATFORM_API CDirectoryMonitorEx {
   // Discards every change collected and not fetched (the tree's watches are
   // kept up to date) and goes on watching. False when the monitor is stopped.
   bool ResumeWatch();
-  // True when changes wait to be fetched; never blocks, changes nothing.
+  // True when changes wait to be fetched; never blocks, changes nothing. It
+  // is also true while the first half of a rename, read last, waits for its
+  // second half; GetChanges may then return nothing until the next call.
   bool IsChangePending() const;
   // The changes collected since the last fetch, in the order they happened;
   // empty when none are pending or the monitor is stopped. Re-arms the watch.
