@@ -54,6 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (type.abbreviationIndex >= tzif.abbreviations.size()) std::abort();
     tz::PosixTz posix;
     if (tz::ParsePosixTz(tzif.footer, posix)) Exercise(posix, seed);
+    tz::ZoneHistory history;
+    if (history.Load(bytes)) {
+      for (std::int64_t t : {std::int64_t{-12000000000}, std::int64_t{0}, std::int64_t{seed} * 97,
+                             std::int64_t{253402300799}}) {
+        const std::int32_t offset = history.OffsetAt(t);
+        if (offset < -200000 || offset > 200000) std::abort();
+      }
+    }
   }
 
   tz::PosixTz posix;

@@ -180,7 +180,7 @@ TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
 
 // The full history (explicit transitions, then the rule string) against zdump:
 // every zone across the end of 32-bit time, and zones with unusual rules over
-// two centuries.
+// two centuries and where the rule's 400-year cycle repeats.
 TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
   std::string index;
   if (!os::ReadSmallFile(std::string(kDatabase) + "/tzdata.zi", 8 << 20, index))
@@ -196,7 +196,7 @@ TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
     const std::vector<std::string>* zones;
     int from, to;
   };
-  for (const Range& range : {Range{&list.zones, 2035, 2041}, Range{&unusual, 1900, 2100}}) {
+  for (const Range& range : {Range{&list.zones, 2035, 2041}, Range{&unusual, 1900, 2100}, Range{&unusual, 2430, 2445}}) {
     std::map<std::string, ZoneHistory> oracle;
     if (!RunZdump(*range.zones, range.from, range.to, oracle)) GTEST_SKIP() << "zdump is not available";
     const std::int64_t begin = UnixDays(range.from, 1, 1) * 86400, end = UnixDays(range.to, 1, 1) * 86400;

@@ -182,6 +182,7 @@ bool ZoneHistory::Load(std::string_view tzifBytes) {
   initial_ = data.types[0].utcOffset;
   hasRule_ = hasRule;
   rule_ = rule;
+  BuildRuleCycle();
   return true;
 }
 
@@ -190,12 +191,49 @@ void ZoneHistory::SetFixed(std::int32_t offsetEast) {
   offsets_.clear();
   initial_ = offsetEast;
   hasRule_ = false;
+  BuildRuleCycle();
 }
 
 void ZoneHistory::SetRule(const PosixTz& rule) {
   SetFixed(-rule.stdOffset);
   hasRule_ = true;
   rule_ = rule;
+  BuildRuleCycle();
+}
+
+namespace {
+
+constexpr int kCycleYears = 400;
+constexpr std::int64_t kCycleSeconds = 146097 * kSecondsPerDay;
+
+}  // namespace
+
+void ZoneHistory::BuildRuleCycle() {
+  cycleTimes_.clear();
+  cycleOffsets_.clear();
+  if (!hasRule_ || !rule_.hasDst) return;
+  // The cycle starts with the year of the last explicit transition; two
+  // years before it and one after cover rules whose transitions cross a
+  // year's end (by at most 167 hours and an offset).
+  const int firstYear =
+      transitions_.empty() ? 1970 : YearOfUnixDay(FloorDivide(transitions_.back(), kSecondsPerDay));
+  cycleStart_ = (calendar::DaysSince1601(firstYear, 1, 1) - kDays1601To1970) * kSecondsPerDay;
+  std::vector<std::pair<std::int64_t, std::int32_t>> changes;
+  for (int year = firstYear - 2; year <= firstYear + kCycleYears; ++year) {
+    // UTC = local + offset; daylight time begins in standard time and ends
+    // in daylight time.
+    changes.emplace_back(RuleDay(rule_.start, year) * kSecondsPerDay + rule_.start.time + rule_.stdOffset,
+                         -rule_.dstOffset);
+    changes.emplace_back(RuleDay(rule_.end, year) * kSecondsPerDay + rule_.end.time + rule_.dstOffset,
+                         -rule_.stdOffset);
+  }
+  // At equal times the later change wins (daylight time all year: one year's
+  // end is the next one's start).
+  std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [when, offset] : changes) {
+    cycleTimes_.push_back(when);
+    cycleOffsets_.push_back(offset);
+  }
 }
 
 std::int32_t ZoneHistory::OffsetAt(std::int64_t unixSeconds) const {
@@ -203,19 +241,13 @@ std::int32_t ZoneHistory::OffsetAt(std::int64_t unixSeconds) const {
     const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), unixSeconds);
     return after == transitions_.begin() ? initial_ : offsets_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
   }
-  if (hasRule_) return RuleOffsetAt(unixSeconds);
-  return transitions_.empty() ? initial_ : offsets_.back();
-}
-
-std::int32_t ZoneHistory::RuleOffsetAt(std::int64_t t) const {
-  if (!rule_.hasDst) return -rule_.stdOffset;
-  const int year = YearOfUnixDay(FloorDivide(t - rule_.stdOffset, kSecondsPerDay));
-  // UTC = local + offset; daylight time begins in standard time and ends in
-  // daylight time.
-  const std::int64_t start = RuleDay(rule_.start, year) * kSecondsPerDay + rule_.start.time + rule_.stdOffset;
-  const std::int64_t end = RuleDay(rule_.end, year) * kSecondsPerDay + rule_.end.time + rule_.dstOffset;
-  const bool daylight = start < end ? (t >= start && t < end) : (t < end || t >= start);
-  return -(daylight ? rule_.dstOffset : rule_.stdOffset);
+  if (!hasRule_) return transitions_.empty() ? initial_ : offsets_.back();
+  if (cycleTimes_.empty()) return -rule_.stdOffset;
+  const std::int64_t t = unixSeconds - FloorDivide(unixSeconds - cycleStart_, kCycleSeconds) * kCycleSeconds;
+  const auto after = std::upper_bound(cycleTimes_.begin(), cycleTimes_.end(), t);
+  // The years before the cycle are in the table, so `after` is not the first.
+  if (after == cycleTimes_.begin()) return -rule_.stdOffset;
+  return cycleOffsets_[static_cast<std::size_t>(after - cycleTimes_.begin() - 1)];
 }
 
 }  // namespace zorvplatform::tz
