@@ -23,10 +23,10 @@ class PLATFORM_API CGrowableBuffer {
  public:
   // An empty buffer without a block; the grow size is normalised (0 -> 1,
   // above 8192 -> 8192, then up to the next power of two).
-  explicit CGrowableBuffer(unsigned int growSize = 16);
+  CGrowableBuffer(unsigned int growSize = 16);  // NOLINT: implicit, as callers expect
   // Grow size 16 and a copy of `bytes`. Throws std::length_error for more than
   // 2^32 - 1 bytes.
-  explicit CGrowableBuffer(const std::vector<unsigned char>& bytes);
+  CGrowableBuffer(const std::vector<unsigned char>& bytes);  // NOLINT: implicit, as callers expect
   // Takes `other`'s grow size and a copy of its data.
   CGrowableBuffer(const CGrowableBuffer& other);
   virtual ~CGrowableBuffer();
@@ -62,9 +62,10 @@ class PLATFORM_API CGrowableBuffer {
   unsigned int Assign(const unsigned char* data, unsigned int length);
   // Writes `length` bytes at `offset`, growing (content kept) and extending
   // the data size when offset + length passes it. Bytes between the old data
-  // size and `offset` have no defined value. Null data writes nothing. Throws
-  // std::bad_alloc when offset + length or its rounded block size passes
-  // 2^32 - 1; the buffer is then unchanged. `data` may point into the block.
+  // size and `offset` have no defined value. Null data with a nonzero length
+  // changes nothing. Throws std::bad_alloc when offset + length or its
+  // rounded block size passes 2^32 - 1; the buffer is then unchanged. `data`
+  // may point into the block.
   void Append(unsigned int offset, const unsigned char* data, unsigned int length);
   void SetGrowSize(unsigned int growSize);
   // Sets the data size without allocating or checking: the caller keeps

@@ -21,9 +21,9 @@ class PLATFORM_API CPath {
  public:
   CPath(CString path);  // NOLINT: implicit, as callers expect
   CPath(const CPath& other);
-  CPath(CPath&& other) noexcept;  // copies; the source keeps its text
+  CPath(CPath&& other);  // copies; the source keeps its text
   CPath& operator=(const CPath& other);
-  CPath& operator=(CPath&& other) noexcept;  // copies; the source keeps its text
+  CPath& operator=(CPath&& other);  // copies; the source keeps its text
   ~CPath();
 
   // The text before the last `/`; "/" when that `/` is the first character;
@@ -71,7 +71,8 @@ class PLATFORM_API IDriveInfo {
 
   virtual ~IDriveInfo();
   // A drive_type code for `path`. Substitutes may answer any value; the
-  // validator treats values outside -1 to 5 as unsupported drives.
+  // validator refuses cdrom, ramdisk and values outside -1 to 5 as
+  // unsupported drives.
   virtual int QueryDriveType(const CString& path) = 0;
 };
 
@@ -80,6 +81,9 @@ class PLATFORM_API IDriveInfo {
 // ancestor: removable when its block device is flagged removable in sysfs,
 // network for NFS, SMB/CIFS, 9p, AFS, Ceph, Coda and network FUSE systems,
 // cdrom for ISO 9660 and UDF, ramdisk for tmpfs and ramfs, fixed otherwise.
+// Paths that are not absolute, or begin with `//`, are not_a_drive_path. The
+// class keeps the interface's name on every platform. It holds no state and
+// may be asked from several threads at once.
 class PLATFORM_API CWin32PathInfo : public IDriveInfo {
  public:
   int QueryDriveType(const CString& path) override;

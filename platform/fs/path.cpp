@@ -15,9 +15,9 @@ constexpr WCHAR kInvalidNameCharacters[] = u"*?|<>\"\\";
 
 CPath::CPath(CString path) : m_path(std::move(path)) { m_path.Trim(); }
 CPath::CPath(const CPath& other) = default;
-CPath::CPath(CPath&& other) noexcept : m_path(other.m_path) {}
+CPath::CPath(CPath&& other) : m_path(other.m_path) {}
 CPath& CPath::operator=(const CPath& other) = default;
-CPath& CPath::operator=(CPath&& other) noexcept {
+CPath& CPath::operator=(CPath&& other) {
   m_path = other.m_path;
   return *this;
 }

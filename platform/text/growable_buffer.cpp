@@ -116,7 +116,7 @@ unsigned int CGrowableBuffer::Assign(const unsigned char* data, unsigned int len
 }
 
 void CGrowableBuffer::Append(unsigned int offset, const unsigned char* data, unsigned int length) {
-  if (data == nullptr) return;
+  if (data == nullptr && length != 0) return;
   unsigned long long end = static_cast<unsigned long long>(offset) + length;
   if (end > kMaxBlock) throw std::bad_alloc();
   if (end > m_allocSize) {
@@ -126,7 +126,7 @@ void CGrowableBuffer::Append(unsigned int offset, const unsigned char* data, uns
     if (rounded == 0) throw std::bad_alloc();
     auto* block = new unsigned char[rounded];
     if (m_allocSize != 0) std::memcpy(block, m_pMem, m_allocSize);
-    std::memcpy(block + offset, data, length);
+    if (length != 0) std::memcpy(block + offset, data, length);
     delete[] m_pMem;
     m_pMem = block;
     m_allocSize = static_cast<unsigned int>(rounded);

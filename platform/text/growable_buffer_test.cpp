@@ -164,6 +164,9 @@ TEST(GrowableBuffer, AppendWritesAtAnOffset) {
 
   b.Append(3, nullptr, 5);  // no data: nothing written
   EXPECT_EQ(b.GetDataSize(), 34u);
+  b.Append(40, Bytes("unused"), 0);  // nothing written, but the data size reaches the offset
+  EXPECT_EQ(b.GetDataSize(), 40u);
+  EXPECT_EQ(Data(b).substr(14, 20), "0123456789ABCDEF0123");
 
   // Sources inside the own block: overlapping in place, and across a growth.
   Buffer c = Holding("abcdefgh");

@@ -32,20 +32,29 @@ struct Civil {
   std::uint32_t year, month, day;
 };
 
+// The inverse, with the Euclidean affine functions of C. Neri and
+// L. Schneider ("Euclidean affine functions and their application to
+// calendar algorithms", 2022): multiplications and shifts in place of most
+// divisions. Exact for every z below 2^30.
 constexpr Civil CivilFromDayNumber(std::uint32_t z) {
-  const std::uint32_t era = z / kDaysPerEra;
-  const std::uint32_t doe = z - era * kDaysPerEra;
-  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::uint32_t mp = (5 * doy + 2) / 153;
-  const std::uint32_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
-  return Civil{yoe + era * 400 + (month <= 2), month, day};
+  const std::uint32_t n1 = 4 * z + 3;
+  const std::uint32_t century = n1 / kDaysPerEra;
+  const std::uint32_t dayOfCentury = n1 % kDaysPerEra / 4;
+  const std::uint64_t p2 = std::uint64_t{2939745} * (4 * dayOfCentury + 3);
+  const std::uint32_t yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+  const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 2939745 / 4;
+  const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+  const std::uint32_t month = n3 >> 16;
+  const std::uint32_t day = (n3 & 0xFFFF) / 2141 + 1;
+  const bool janFeb = dayOfYear >= 306;
+  return Civil{100 * century + yearOfCentury + janFeb, janFeb ? month - 12 : month, day};
 }
 
 static_assert(DayNumber(1601, 1, 1) == kDay1601);
 static_assert(DayNumber(1899, 12, 30) == kDayOle0);
 static_assert(CivilFromDayNumber(kDayOle0).year == 1899 && CivilFromDayNumber(kDayOle0).day == 30);
+static_assert(CivilFromDayNumber(DayNumber(30828, 2, 29)).month == 2);
+static_assert(CivilFromDayNumber(DayNumber(2000, 3, 1)).day == 1);
 
 constexpr WORD W(std::uint32_t v) { return static_cast<WORD>(v); }
 
@@ -98,16 +107,14 @@ bool SystemTimeToTicks(const SYSTEMTIME& st, std::uint64_t& ticks) {
 
 bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& st) {
   if (ticks > 0x7FFFFFFFFFFFFFFFull) return false;
-  const std::uint64_t totalMs = ticks / kTicksPerMillisecond;
-  const std::uint64_t days = totalMs / kMsPerDay;
-  std::uint32_t ms = static_cast<std::uint32_t>(totalMs - days * kMsPerDay);
-  SetDate(st, static_cast<std::uint32_t>(days) + kDay1601);
-  st.wHour = W(ms / 3'600'000);
-  ms -= st.wHour * 3'600'000u;
-  st.wMinute = W(ms / 60'000);
-  ms -= st.wMinute * 60'000u;
-  st.wSecond = W(ms / 1000);
-  st.wMilliseconds = W(ms - st.wSecond * 1000u);
+  const std::uint64_t days = ticks / kTicksPerDay;
+  const std::uint64_t tickOfDay = ticks - days * kTicksPerDay;
+  const auto second = static_cast<std::uint32_t>(tickOfDay / kTicksPerSecond);
+  const auto ms = static_cast<std::uint32_t>(tickOfDay - std::uint64_t{second} * kTicksPerSecond) / 10000;
+  const Civil c = CivilFromDayNumber(static_cast<std::uint32_t>(days) + kDay1601);
+  const std::uint32_t minute = second / 60;
+  st = SYSTEMTIME{W(c.year),          W(c.month),        W((days + 1) % 7), W(c.day),
+                  W(minute / 60),     W(minute % 60),    W(second % 60),    W(ms)};
   return true;
 }
 

@@ -26,7 +26,11 @@ inline constexpr std::int64_t kUnixEpochSeconds = 11'644'473'600;
 // day-of-week 1.
 constexpr SYSTEMTIME PresetSystemTime() { return SYSTEMTIME{2000, 1, 1, 1, 0, 0, 0, 0}; }
 
-constexpr bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+constexpr bool IsLeapYear(int year) {
+  // Divisible by 4 and not by 100 unless by 400: a multiple of 100 is one of
+  // 400 exactly when it is a multiple of 16.
+  return (year & 3) == 0 && (year % 25 != 0 || (year & 15) == 0);
+}
 
 // 28 to 31; 0 for a month outside 1 ... 12.
 int DaysInMonth(int year, int month);
