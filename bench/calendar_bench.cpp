@@ -27,10 +27,10 @@ constexpr std::uint64_t kTicks2031 = 135379296000000000;
 constexpr std::uint64_t kTicks10000 = 2650467744000000000;
 
 struct Inputs {
-  std::vector<std::uint64_t> ticks;    // whole milliseconds
-  std::vector<SYSTEMTIME> fields;      // the same instants as fields
-  std::vector<std::tm> tms;            // ... as struct tm
-  std::vector<time_t> seconds;         // ... as Unix seconds
+  std::vector<std::uint64_t> ticks;  // whole milliseconds
+  std::vector<SYSTEMTIME> fields;    // the same instants as fields
+  std::vector<std::tm> tms;          // ... as struct tm
+  std::vector<time_t> seconds;       // ... as Unix seconds
 };
 
 Inputs MakeInputs(std::uint64_t from, std::uint64_t to, unsigned seed) {

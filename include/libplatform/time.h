@@ -32,8 +32,9 @@ class PLATFORM_API CTimeStamp {
   // Unsigned 32-bit Unix seconds (up to 2106-02-07 06:28:15).
   CTimeStamp(const DWORD& unixSeconds);  // NOLINT
   // ISO-like text "Y-M-DTh:m:s.fraction" (trailing fields optional, the
-  // fraction to the 100 ns). Null or empty text gives zero; text matching no
-  // field gives 2000-01-01 00:00:00; an invalid field gives zero.
+  // fraction's digits to the 100 ns, anything after them ignored). Null or
+  // empty text gives zero; text matching no field gives 2000-01-01 00:00:00;
+  // an invalid field gives zero.
   CTimeStamp(const WCHAR* text);  // NOLINT
   CTimeStamp(const CTimeStamp&) = default;
   CTimeStamp(CTimeStamp&&) = default;
@@ -146,9 +147,9 @@ PLATFORM_API void RefreshDateTimeFormat();
 class PLATFORM_API CSystemTime {
  public:
   // The current UTC time, or 1601-01-01 00:00:00.000 (day-of-week 1).
-  CSystemTime(bool now = false);        // NOLINT
-  CSystemTime(const CTimeStamp& utc);   // NOLINT
-  CSystemTime(const SYSTEMTIME& st);    // NOLINT
+  CSystemTime(bool now = false);       // NOLINT
+  CSystemTime(const CTimeStamp& utc);  // NOLINT
+  CSystemTime(const SYSTEMTIME& st);   // NOLINT
   CSystemTime(const CSystemTime&) = default;
   CSystemTime(CSystemTime&&) = default;
   CSystemTime& operator=(const CSystemTime&) = default;

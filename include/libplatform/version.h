@@ -22,10 +22,10 @@
 class PLATFORM_API CVersionInfo {
  public:
   // Reads the file at `path` (null or empty: nothing is read).
-  explicit CVersionInfo(const WCHAR* path);
+  CVersionInfo(const WCHAR* path);  // NOLINT: implicit, as callers expect
   // Reads the file of the loaded `module` (null: the host executable); a
   // handle that names no loaded module leaves every field cleared.
-  explicit CVersionInfo(HINSTANCE module);
+  CVersionInfo(HINSTANCE module);  // NOLINT: implicit, as callers expect
   CVersionInfo(const CVersionInfo& other) = default;
   // Copies; `other` is left unchanged.
   CVersionInfo(CVersionInfo&& other) : CVersionInfo(static_cast<const CVersionInfo&>(other)) {}

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "libplatform/files.h"
 #include "platform/ini/ini_model.h"
 #include "platform/os/os.h"
 #include "platform/os/os_ini.h"
@@ -127,7 +128,7 @@ bool CIniFile::Save(const WCHAR* path) const {
   // An existing file is never truncated by the open, even when it appears
   // between the test and the open.
   std::string native = Native(path);
-  bool existed = zorvplatform::os::PathExists(native);
+  bool existed = zorvplatform::FileExists(path);
   UINT flags = CFile::modeReadWrite | CFile::shareExclusive;
   if (!existed) flags |= CFile::modeCreate | CFile::modeNoTruncate;
   CFile file;

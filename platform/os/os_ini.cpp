@@ -95,11 +95,6 @@ bool IsEmptyFile(int fd) {
   return fstat(fd, &st) == 0 && st.st_size == 0;
 }
 
-bool PathExists(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0;
-}
-
 int ReplaceFileContent(int fd, const std::string& path, const void* data, std::size_t count) {
   struct stat old{};
   if (fstat(fd, &old) != 0) return errno;

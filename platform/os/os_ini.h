@@ -13,8 +13,6 @@ bool IsOpenFileAt(int fd, const std::string& path);
 // True when the open file `fd` holds no bytes.
 bool IsEmptyFile(int fd);
 
-// True when something exists at `path`.
-bool PathExists(const std::string& path);
 
 // Replaces the content of the file open as `fd` at `path` with `count`
 // bytes, so that the path always names either the old or the new content:

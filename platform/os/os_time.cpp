@@ -73,14 +73,30 @@ void WalkFormat(const std::string& format, const std::string& format12, Literal 
     i = j;
     const char* expansion = nullptr;
     switch (c.letter) {
-      case 'D': expansion = "%m/%d/%y"; break;
-      case 'F': expansion = "%Y-%m-%d"; break;
-      case 'T': expansion = "%H:%M:%S"; break;
-      case 'R': expansion = "%H:%M"; break;
-      case 'r': expansion = format12.empty() ? "%I:%M:%S %p" : nullptr; break;
-      case '%': literal('%'); continue;
-      case 'n': case 't': literal(' '); continue;
-      default: break;
+      case 'D':
+        expansion = "%m/%d/%y";
+        break;
+      case 'F':
+        expansion = "%Y-%m-%d";
+        break;
+      case 'T':
+        expansion = "%H:%M:%S";
+        break;
+      case 'R':
+        expansion = "%H:%M";
+        break;
+      case 'r':
+        expansion = format12.empty() ? "%I:%M:%S %p" : nullptr;
+        break;
+      case '%':
+        literal('%');
+        continue;
+      case 'n':
+      case 't':
+        literal(' ');
+        continue;
+      default:
+        break;
     }
     if (c.letter == 'r' && expansion == nullptr && depth == 0) {
       WalkFormat(format12, std::string(), literal, convert, depth + 1);
@@ -124,16 +140,43 @@ std::map<std::string, std::string> IntlValuesFromFormats(const std::string& date
         const char* field = nullptr;
         char kind = 0;
         switch (c.letter) {
-          case 'd': field = c.noPad ? "d" : "dd"; kind = 'D'; break;
-          case 'e': field = c.zeroPad ? "dd" : "d"; kind = 'D'; break;
-          case 'm': field = c.noPad ? "M" : "MM"; kind = 'M'; break;
-          case 'b': case 'h': field = "MMM"; kind = 'M'; break;
-          case 'B': field = "MMMM"; kind = 'M'; break;
-          case 'y': field = "yy"; kind = 'Y'; break;
-          case 'Y': field = "yyyy"; kind = 'Y'; break;
-          case 'a': field = "ddd"; break;
-          case 'A': field = "dddd"; break;
-          default: break;
+          case 'd':
+            field = c.noPad ? "d" : "dd";
+            kind = 'D';
+            break;
+          case 'e':
+            field = c.zeroPad ? "dd" : "d";
+            kind = 'D';
+            break;
+          case 'm':
+            field = c.noPad ? "M" : "MM";
+            kind = 'M';
+            break;
+          case 'b':
+          case 'h':
+            field = "MMM";
+            kind = 'M';
+            break;
+          case 'B':
+            field = "MMMM";
+            kind = 'M';
+            break;
+          case 'y':
+            field = "yy";
+            kind = 'Y';
+            break;
+          case 'Y':
+            field = "yyyy";
+            kind = 'Y';
+            break;
+          case 'a':
+            field = "ddd";
+            break;
+          case 'A':
+            field = "dddd";
+            break;
+          default:
+            break;
         }
         if (field != nullptr) pattern += field;
         if (kind == 0) return;

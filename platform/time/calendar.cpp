@@ -68,9 +68,8 @@ void SetDate(SYSTEMTIME& st, std::uint32_t z) {
 }
 
 bool FieldsInRange(const SYSTEMTIME& st) {
-  return st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 &&
-         st.wDay <= DaysInMonth(st.wYear, st.wMonth) && st.wHour <= 23 && st.wMinute <= 59 &&
-         st.wSecond <= 59;
+  return st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 && st.wDay <= DaysInMonth(st.wYear, st.wMonth) &&
+         st.wHour <= 23 && st.wMinute <= 59 && st.wSecond <= 59;
 }
 
 }  // namespace
@@ -113,8 +112,8 @@ bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& st) {
   const auto ms = static_cast<std::uint32_t>(tickOfDay - std::uint64_t{second} * kTicksPerSecond) / 10000;
   const Civil c = CivilFromDayNumber(static_cast<std::uint32_t>(days) + kDay1601);
   const std::uint32_t minute = second / 60;
-  st = SYSTEMTIME{W(c.year),          W(c.month),        W((days + 1) % 7), W(c.day),
-                  W(minute / 60),     W(minute % 60),    W(second % 60),    W(ms)};
+  st = SYSTEMTIME{W(c.year),      W(c.month),     W((days + 1) % 7), W(c.day),
+                  W(minute / 60), W(minute % 60), W(second % 60),    W(ms)};
   return true;
 }
 

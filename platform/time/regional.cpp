@@ -78,7 +78,8 @@ std::map<std::u16string, std::u16string> ReadProfileFile() {
     const std::size_t equals = line.find(u'=');
     if (!inIntl || equals == std::u16string_view::npos) continue;
     std::u16string_view value = Trimmed(line.substr(equals + 1));
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
       value = value.substr(1, value.size() - 2);
     values.emplace(FoldKey(Trimmed(line.substr(0, equals))), std::u16string(value));
   }
@@ -168,10 +169,17 @@ RegionalFormat LoadRegionalFormat() {
 
   int order[3];
   switch (f.dateOrder) {
-    case 0: order[0] = f.monthDigits, order[1] = f.dayDigits, order[2] = f.yearDigits; break;
-    case 1: order[0] = f.dayDigits, order[1] = f.monthDigits, order[2] = f.yearDigits; break;
-    case 2: order[0] = f.yearDigits, order[1] = f.monthDigits, order[2] = f.dayDigits; break;
-    default: return f;
+    case 0:
+      order[0] = f.monthDigits, order[1] = f.dayDigits, order[2] = f.yearDigits;
+      break;
+    case 1:
+      order[0] = f.dayDigits, order[1] = f.monthDigits, order[2] = f.yearDigits;
+      break;
+    case 2:
+      order[0] = f.yearDigits, order[1] = f.monthDigits, order[2] = f.dayDigits;
+      break;
+    default:
+      return f;
   }
   const WCHAR sep = f.dateSeparator[0];
   swprintf_s(f.dateTemplate, 16, u"%%.%dd%c%%.%dd%c%%.%dd", order[0], sep, order[1], sep, order[2]);

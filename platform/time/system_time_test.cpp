@@ -1,5 +1,6 @@
 // CSystemTime, the free field readers and UTC/local conversion with the
 // system zone.
+#include <optional>
 #include <sstream>
 
 #include "libplatform/time.h"
@@ -16,8 +17,8 @@ SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms
 
 std::string Text(const SYSTEMTIME& st) {
   CString text;
-  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%03d dow %d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-              st.wSecond, st.wMilliseconds, st.wDayOfWeek);
+  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%03d dow %d", st.wYear, st.wMonth, st.wDay, st.wHour,
+              st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
   return U8(text);
 }
 
@@ -25,7 +26,8 @@ TEST(SystemTime, FieldReaders) {
   struct Row {
     int year;
     DWORD full, twoDigits;
-  } years[] = {{89, 2089, 89}, {90, 1990, 90}, {0, 2000, 0}, {99, 1999, 99}, {100, 100, 0}, {2024, 2024, 24}, {2000, 2000, 0}};
+  } years[] = {{89, 2089, 89}, {90, 1990, 90},   {0, 2000, 0},   {99, 1999, 99},
+               {100, 100, 0},  {2024, 2024, 24}, {2000, 2000, 0}};
   for (const Row& row : years) {
     SCOPED_TRACE(row.year);
     const CSystemTime st(Fields(row.year, 1, 1));
@@ -117,7 +119,7 @@ TEST(SystemTime, LocalConversionWithPosixRules) {
       {Fields(2024, 3, 31, 2, 30), "2024-03-31T01:30:00.000 dow 0"},   // skipped: the offset before
       {Fields(2024, 10, 27, 2, 30), "2024-10-27T00:30:00.000 dow 0"},  // repeated: the first one
       {Fields(2024, 10, 27, 3, 0), "2024-10-27T02:00:00.000 dow 0"},
-      {Fields(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},    // before the calendar
+      {Fields(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},  // before the calendar
       {Fields(2024, 13, 1), "2000-01-01T00:00:00.000 dow 1"},
   };
   for (const Back& row : toUtc) {
@@ -147,11 +149,16 @@ for name in ["Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/K
   auto result = testsupport::RunChild({"python3", "-c", kScript});
   if (result.exit_code != 0) GTEST_SKIP() << "python3 zoneinfo unavailable: " << result.err;
   std::istringstream lines(result.out);
-  std::string kind, zone, from, to;
+  std::string kind, zone, from, to, pinned;
+  std::optional<testsupport::ScopedTZ> tz;
   int cases = 0;
   while (lines >> kind >> zone >> from >> to) {
     SCOPED_TRACE(kind + " " + zone + " " + from);
-    testsupport::ScopedTZ tz(zone.c_str());
+    if (zone != pinned) {  // the script prints each zone's cases together
+      tz.reset();
+      tz.emplace(zone.c_str());
+      pinned = zone;
+    }
     const SYSTEMTIME in = CTimeStamp(testsupport::W(from)).GetSystemTime();
     const SYSTEMTIME out = kind == "L" ? ConvertUtcToLocal(in) : ConvertLocalToUtc(in);
     ASSERT_EQ(U8(CTimeStamp(out).ToString()), U8(CTimeStamp(testsupport::W(to)).ToString()));
@@ -168,6 +175,8 @@ namespace {
 
 TEST(TimeCommands, ParseAndConvert) {
   testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
+  testsupport::ScopedEnv locale("LC_ALL", "C");
+  testsupport::ScopedEnv profile("PLATFORM_INTL_PROFILE", nullptr);
   auto parse = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse", "2024-05-06T07:08:09.1234567"});
   EXPECT_EQ(parse.exit_code, 0) << parse.err;
   EXPECT_EQ(parse.out, "ticks: 133594528891234567\ntext:  2024-05-06T07:08:09.123456700\n");
@@ -180,6 +189,7 @@ TEST(TimeCommands, ParseAndConvert) {
   auto now = testsupport::RunChild({PLATFORMCTL_PATH, "time", "now"});
   EXPECT_EQ(now.exit_code, 0);
   EXPECT_NE(now.out.find("utc:   20"), std::string::npos) << now.out;
+  EXPECT_NE(now.out.find(" pm\n"), now.out.find(" am\n")) << now.out;  // the default 12-hour clock
 }
 
 }  // namespace

@@ -110,9 +110,15 @@ void CTimeStamp::FormatDate(WCHAR* buffer, unsigned int size) const {
     const SYSTEMTIME local = LocalTimeOf(GetSystemTime());
     const int year = format.yearDigits == 4 ? local.wYear : local.wYear % 100;
     switch (format.dateOrder) {
-      case 0: swprintf_s(buffer, size, format.dateTemplate, local.wMonth, local.wDay, year); break;
-      case 1: swprintf_s(buffer, size, format.dateTemplate, local.wDay, local.wMonth, year); break;
-      case 2: swprintf_s(buffer, size, format.dateTemplate, year, local.wMonth, local.wDay); break;
+      case 0:
+        swprintf_s(buffer, size, format.dateTemplate, local.wMonth, local.wDay, year);
+        break;
+      case 1:
+        swprintf_s(buffer, size, format.dateTemplate, local.wDay, local.wMonth, year);
+        break;
+      case 2:
+        swprintf_s(buffer, size, format.dateTemplate, year, local.wMonth, local.wDay);
+        break;
       default:
         swprintf_s(buffer, size, u"%d/%02d/%02d", local.wMonth, local.wDay, local.wYear % 100);
         break;

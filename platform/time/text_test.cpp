@@ -14,7 +14,8 @@ using testsupport::U8;
 
 class RegionalText : public ::testing::Test {
  protected:
-  RegionalText() : tz_("UTC0"), locale_("LC_ALL", "C"), profile_(kIntlProfileVariable, dir_.Path("win.ini").c_str()) {
+  RegionalText()
+      : tz_("UTC0"), locale_("LC_ALL", "C"), profile_(kIntlProfileVariable, dir_.Path("win.ini").c_str()) {
     Settings("");
   }
   ~RegionalText() override { RefreshDateTimeFormat(); }
@@ -80,10 +81,10 @@ TEST_F(RegionalText, DatePatterns) {
       {"iDate=7\n", "5/06/24"},
       {"iDate=7\nsShortDate=yyyy\n", "5/06/24"},
       {"iDate=-1\n", "5/06/24"},
-      {"iDate=abc\n", "5/6/24"},        // no digits reads as 0
-      {"IDATE = 1 \n", "6/5/24"},        // keys are case-insensitive, values trimmed
-      {"sDate=\"-\"\n", "5-6-24"},       // quotes come off
-      {"sDate=::\n", "5:6:24"},          // one character fits
+      {"iDate=abc\n", "5/6/24"},           // no digits reads as 0
+      {"IDATE = 1 \n", "6/5/24"},          // keys are case-insensitive, values trimmed
+      {"sDate=\"-\"\n", "5-6-24"},         // quotes come off
+      {"sDate=::\n", "5:6:24"},            // one character fits
       {"sShortDate=yyy\n", "05/06/2024"},  // two digits unless exactly one d, one M, two y
   };
   for (const Row& row : rows) {
@@ -148,21 +149,45 @@ TEST_F(RegionalText, MissingProfileFileGivesDefaults) {
 TEST(RegionalLocale, ValuesFromTheLocaleFormats) {
   using Map = std::map<std::string, std::string>;
   EXPECT_EQ(os::IntlValuesFromFormats("%m/%d/%Y", "%r", "%I:%M:%S %p", "AM", "PM"),
-            (Map{{"iDate", "0"}, {"sDate", "/"}, {"sShortDate", "MM/dd/yyyy"}, {"iTime", "0"},
-                 {"iTLZero", "1"}, {"sTime", ":"}, {"s1159", "AM"}, {"s2359", "PM"}}));
-  EXPECT_EQ(os::IntlValuesFromFormats("%d.%m.%Y", "%T", "", "", ""),
-            (Map{{"iDate", "1"}, {"sDate", "."}, {"sShortDate", "dd.MM.yyyy"}, {"iTime", "1"},
-                 {"iTLZero", "1"}, {"sTime", ":"}}));
-  EXPECT_EQ(os::IntlValuesFromFormats("%F", "%k.%M", "", "", ""),
-            (Map{{"iDate", "2"}, {"sDate", "-"}, {"sShortDate", "yyyy-MM-dd"}, {"iTime", "1"},
-                 {"iTLZero", "0"}, {"sTime", "."}}));
+            (Map{{"iDate", "0"},
+                 {"sDate", "/"},
+                 {"sShortDate", "MM/dd/yyyy"},
+                 {"iTime", "0"},
+                 {"iTLZero", "1"},
+                 {"sTime", ":"},
+                 {"s1159", "AM"},
+                 {"s2359", "PM"}}));
+  EXPECT_EQ(os::IntlValuesFromFormats("%d.%m.%Y", "%T", "", "", ""), (Map{{"iDate", "1"},
+                                                                          {"sDate", "."},
+                                                                          {"sShortDate", "dd.MM.yyyy"},
+                                                                          {"iTime", "1"},
+                                                                          {"iTLZero", "1"},
+                                                                          {"sTime", ":"}}));
+  EXPECT_EQ(os::IntlValuesFromFormats("%F", "%k.%M", "", "", ""), (Map{{"iDate", "2"},
+                                                                       {"sDate", "-"},
+                                                                       {"sShortDate", "yyyy-MM-dd"},
+                                                                       {"iTime", "1"},
+                                                                       {"iTLZero", "0"},
+                                                                       {"sTime", "."}}));
   EXPECT_EQ(os::IntlValuesFromFormats("%-d/%-m/%y", "%l:%M %p", "", "a.m.", "p.m."),
-            (Map{{"iDate", "1"}, {"sDate", "/"}, {"sShortDate", "d/M/yy"}, {"iTime", "0"},
-                 {"iTLZero", "0"}, {"sTime", ":"}, {"s1159", "a.m."}, {"s2359", "p.m."}}));
-  EXPECT_EQ(os::IntlValuesFromFormats("%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", "", "", ""),
-            (Map{{"iDate", "2"}, {"sDate", "\xE5\xB9\xB4"}, {"sShortDate", "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88"
-                                                                            "dd\xE6\x97\xA5"},
-                 {"iTime", "1"}, {"iTLZero", "1"}, {"sTime", "\xE6\x99\x82"}}));
+            (Map{{"iDate", "1"},
+                 {"sDate", "/"},
+                 {"sShortDate", "d/M/yy"},
+                 {"iTime", "0"},
+                 {"iTLZero", "0"},
+                 {"sTime", ":"},
+                 {"s1159", "a.m."},
+                 {"s2359", "p.m."}}));
+  EXPECT_EQ(
+      os::IntlValuesFromFormats("%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", "", "", ""),
+      (Map{{"iDate", "2"},
+           {"sDate", "\xE5\xB9\xB4"},
+           {"sShortDate",
+            "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88"
+            "dd\xE6\x97\xA5"},
+           {"iTime", "1"},
+           {"iTLZero", "1"},
+           {"sTime", "\xE6\x99\x82"}}));
   EXPECT_TRUE(os::IntlValuesFromFormats("", "", "", "", "").empty());
   EXPECT_TRUE(os::IntlValuesFromFormats("%", "%-", "", "", "").empty());
 }

@@ -46,10 +46,13 @@ std::int64_t Difference(const FILETIME& a, const FILETIME& b) {
   return static_cast<std::int64_t>(Ticks(a) - Ticks(b));
 }
 
-// swscanf(text, "%hd-%hd-%hdT%hd:%hd:%hd.%lld", ...): each number skips white
-// space, takes an optional sign and at least one digit (0-9); literal
-// characters must match exactly. Returns the count of fields converted.
-int ScanIsoFields(const WCHAR* text, WORD* fields[6], long long& fraction) {
+// Reads "%hd-%hd-%hdT%hd:%hd:%hd.fraction" as swscanf does: each number
+// skips white space, takes an optional sign and at least one digit (0-9);
+// literal characters must match exactly; scanning stops at the first
+// mismatch. The six fields wrap to 16 bits; the fraction's digits are read
+// as a decimal fraction of a second, in nanoseconds (digits past the ninth
+// dropped). Returns the count of fields converted.
+int ScanIsoFields(const WCHAR* text, WORD* fields[6], long long& nanoseconds) {
   static constexpr WCHAR kSeparators[] = u"--T::.";
   const WCHAR* p = text;
   for (int field = 0; field < 7; ++field) {
@@ -61,13 +64,16 @@ int ScanIsoFields(const WCHAR* text, WORD* fields[6], long long& fraction) {
     bool negative = false;
     if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
     if (!IsDigit(*p)) return field;
-    std::uint64_t value = 0;  // wraps on overflow, as the C runtime's scanner does
-    for (; IsDigit(*p); ++p) value = value * 10 + static_cast<std::uint64_t>(*p - u'0');
-    if (negative) value = 0 - value;
-    if (field < 6) {
-      *fields[field] = static_cast<WORD>(value);
+    std::uint64_t value = 0;  // the C runtime's scanner wraps, too
+    int digits = 0;
+    for (; IsDigit(*p); ++p, ++digits) {
+      if (field < 6 || digits < 9) value = value * 10 + static_cast<std::uint64_t>(*p - u'0');
+    }
+    if (field == 6) {
+      for (; digits < 9; ++digits) value *= 10;
+      nanoseconds = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
     } else {
-      fraction = static_cast<long long>(value);
+      *fields[field] = static_cast<WORD>(negative ? 0 - value : value);
     }
   }
   return 7;
@@ -137,22 +143,15 @@ CTimeStamp::CTimeStamp(const DWORD& unixSeconds)
 CTimeStamp::CTimeStamp(const WCHAR* text) : m_time{0, 0} {
   if (text == nullptr || *text == 0) return;
   SYSTEMTIME st = calendar::PresetSystemTime();
-  long long fraction = 0;
+  long long nanoseconds = 0;
   WORD* fields[6] = {&st.wYear, &st.wMonth, &st.wDay, &st.wHour, &st.wMinute, &st.wSecond};
-  const int count = ScanIsoFields(text, fields, fraction);
+  const int count = ScanIsoFields(text, fields, nanoseconds);
   std::uint64_t ticks = 0;
   if (!calendar::SystemTimeToTicks(st, ticks)) return;
   m_time = calendar::TicksToFileTime(ticks);
-  if (count != 7) return;
-  // The fraction's digits are everything after the point: scale to 9.
-  const WCHAR* point = text;
-  while (*point != u'.') ++point;
-  std::size_t n = TextLength(point + 1);
-  auto scaled = static_cast<std::uint64_t>(fraction);  // wrapping, like the platform's 64-bit product
-  for (; n < 9; ++n) scaled *= 10;
-  long long nanoseconds = static_cast<long long>(scaled);
-  for (; n > 9 && nanoseconds != 0; --n) nanoseconds /= 10;
-  IncNs(nanoseconds);
+  // The fraction counts only when every field was read. Its scale comes
+  // from its digits alone, so ".5Z" is half a second.
+  if (count == 7) IncNs(nanoseconds);
 }
 
 void CTimeStamp::Assign() { m_time = calendar::TicksToFileTime(os::NowTicks()); }
@@ -162,7 +161,8 @@ void CTimeStamp::Assign() { m_time = calendar::TicksToFileTime(os::NowTicks()); 
 void CTimeStamp::Load(CFile* file) {
   unsigned char marker[4] = {};
   const UINT got = file->Read(marker, 4);
-  const std::uint32_t tag = marker[0] | (marker[1] << 8) | (marker[2] << 16) | (std::uint32_t{marker[3]} << 24);
+  const std::uint32_t tag =
+      marker[0] | (marker[1] << 8) | (marker[2] << 16) | (std::uint32_t{marker[3]} << 24);
   if (tag == kMarkerCurrent) {
     unsigned char bytes[8] = {};
     file->Read(bytes, 8);
@@ -224,14 +224,14 @@ double CTimeStamp::GetVariantTimeWithMs() const {
 FILETIME CTimeStamp::GetFileTime() const { return m_time; }
 
 LONG CTimeStamp::GetUnixTime() const {
-  const std::int64_t seconds = static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) /
-                               static_cast<std::int64_t>(kTicksPerSecond);
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) / static_cast<std::int64_t>(kTicksPerSecond);
   return static_cast<LONG>(static_cast<std::uint32_t>(seconds));
 }
 
 DWORD CTimeStamp::GetUnsignedUnixTime() const {
-  const std::int64_t seconds = static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) /
-                               static_cast<std::int64_t>(kTicksPerSecond);
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(Ticks(m_time) - kUnixEpochTicks) / static_cast<std::int64_t>(kTicksPerSecond);
   if (seconds < 0) return 0;
   return seconds > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(seconds);
 }
@@ -282,7 +282,9 @@ LONGLONG CTimeStamp::DiffMS64(const CTimeStamp& other) const {
 
 LONGLONG CTimeStamp::DiffUs(const CTimeStamp& other) const { return Difference(m_time, other.m_time) / 10; }
 
-LONGLONG CTimeStamp::DiffNs(const CTimeStamp& other) const { return Delta(Difference(m_time, other.m_time), 100); }
+LONGLONG CTimeStamp::DiffNs(const CTimeStamp& other) const {
+  return Delta(Difference(m_time, other.m_time), 100);
+}
 
 namespace {
 // Tick counts compare as signed 64-bit numbers; every valid value is
@@ -307,9 +309,7 @@ CTimeStamp GetMidnight(const CTimeStamp& t) {
 
 CTimeStamp CTimeStamp::GetMidnightToday() { return GetMidnight(CTimeStamp(true)); }
 
-DWORD GetElapsedSecondsInDay(const CTimeStamp& t) {
-  return static_cast<DWORD>(t.DiffSec(GetMidnight(t)));
-}
+DWORD GetElapsedSecondsInDay(const CTimeStamp& t) { return static_cast<DWORD>(t.DiffSec(GetMidnight(t))); }
 
 DWORD CTimeStamp::GetSecondsForToday(const CTimeStamp& t) { return GetElapsedSecondsInDay(t); }
 

@@ -120,14 +120,16 @@ TEST(TimeStampConstruct, Text) {
       {u"2024-02-30T00:00:00.5", "1601-01-01T00:00:00.000000000"},
       {u"xyz", "2000-01-01T00:00:00.000000000"},
       {u"", "1601-01-01T00:00:00.000000000"},
-      {u"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.050000000"},  // two characters after the point
+      {u"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.500000000"},  // the fraction's digits alone count
       {u"2024-01-01T00:00:00.5", "2024-01-01T00:00:00.500000000"},
       {u"2024-01-01T00:00:00.1234567891", "2024-01-01T00:00:00.123456700"},
       {u"2024-01-01T00:00:00.000000099", "2024-01-01T00:00:00.000000000"},
       {u"2024-01-01T00:00:00.000000150", "2024-01-01T00:00:00.000000100"},
-      {u"2024-01-01T00:00:01.-5", "2024-01-01T00:00:00.950000000"},  // a signed fraction subtracts
+      {u"2024-01-01T00:00:01.-5", "2024-01-01T00:00:00.500000000"},  // a signed fraction subtracts
       {u"2024-01-01t00:00:00", "2024-01-01T00:00:00.000000000"},     // lower-case t ends the scan
-      {u" 2024- 1- 2T 3: 4: 5. 6", "2024-01-02T03:04:05.060000000"},  // " 6": two characters
+      {u" 2024- 1- 2T 3: 4: 5. 6", "2024-01-02T03:04:05.600000000"},
+      {u"2024-01-01T00:00:00.99999999999999999999999", "2024-01-01T00:00:00.999999900"},
+      {u"2024-01-01T00:00:00.25 trailing text", "2024-01-01T00:00:00.250000000"},
       {u"2024-01-01T00:00:00.", "2024-01-01T00:00:00.000000000"},
       {u"30827-12-31T23:59:59.9999999", "30827-12-31T23:59:59.999000000"},  // clamped to the maximum
       {u"1601-01-01T00:00:00.-1", "1601-01-01T00:00:00.000000000"},
@@ -147,7 +149,8 @@ TEST(TimeStampText, FixedFormsRoundTrip) {
   EXPECT_EQ(U8(FromTicks(kMax).ToString()), "30827-12-31T23:59:59.999");
   const CTimeStamp t = At(u"2024-05-06T07:08:09").IncNs(100);
   EXPECT_EQ(U8(t.ToStringHr()), "2024-05-06T07:08:09.000000100");
-  for (ULONGLONG ticks : {ULONGLONG{0}, ULONGLONG{1}, ULONGLONG{9999}, ULONGLONG{10000}, ULONGLONG{133595424001234567}, kMax - 1, kMax}) {
+  for (ULONGLONG ticks : {ULONGLONG{0}, ULONGLONG{1}, ULONGLONG{9999}, ULONGLONG{10000},
+                          ULONGLONG{133595424001234567}, kMax - 1, kMax}) {
     const CTimeStamp s = FromTicks(ticks);
     SCOPED_TRACE(ticks);
     EXPECT_EQ(CTimeStamp(s.ToStringHr()), s);
@@ -291,10 +294,10 @@ TEST(TimeStampDay, RemainingSecondsAreLocalWallClock) {
     const char16_t* utc;
     DWORD want;
   } rows[] = {
-      {u"2024-01-02T04:59:59.500", 0},       // 23:59:59.500 local
-      {u"2024-01-02T05:00:00", 86400},       // local midnight
-      {u"2024-01-02T05:00:00.001", 86399},   // a started second counts as past
-      {u"2024-03-10T05:00:00", 86400},       // midnight of the 23-hour day: wall clock
+      {u"2024-01-02T04:59:59.500", 0},             // 23:59:59.500 local
+      {u"2024-01-02T05:00:00", 86400},             // local midnight
+      {u"2024-01-02T05:00:00.001", 86399},         // a started second counts as past
+      {u"2024-03-10T05:00:00", 86400},             // midnight of the 23-hour day: wall clock
       {u"2024-03-10T08:00:00", 86400 - 4 * 3600},  // 04:00 EDT
   };
   for (const Row& row : rows) {
@@ -308,10 +311,12 @@ TEST(TimeStampDay, RemainingSecondsAreLocalWallClock) {
 
 TEST(TimeValidity, Bounds) {
   EXPECT_TRUE(IsValidSystemTime(SYSTEMTIME{30827, 12, 9, 31, 23, 59, 59, 999}));
-  EXPECT_TRUE(IsValidSystemTime(SYSTEMTIME{2023, 2, 0, 31, 0, 0, 0, 0}));  // the month's length is not looked at
-  for (const SYSTEMTIME& bad : {SYSTEMTIME{1600, 1, 0, 1, 0, 0, 0, 0}, SYSTEMTIME{2024, 0, 0, 1, 0, 0, 0, 0},
-                                SYSTEMTIME{2024, 1, 0, 1, 24, 0, 0, 0}, SYSTEMTIME{2024, 1, 0, 1, 0, 0, 0, 1000},
-                                SYSTEMTIME{30828, 1, 0, 1, 0, 0, 0, 0}, SYSTEMTIME{2024, 1, 0, 32, 0, 0, 0, 0}}) {
+  EXPECT_TRUE(
+      IsValidSystemTime(SYSTEMTIME{2023, 2, 0, 31, 0, 0, 0, 0}));  // the month's length is not looked at
+  for (const SYSTEMTIME& bad :
+       {SYSTEMTIME{1600, 1, 0, 1, 0, 0, 0, 0}, SYSTEMTIME{2024, 0, 0, 1, 0, 0, 0, 0},
+        SYSTEMTIME{2024, 1, 0, 1, 24, 0, 0, 0}, SYSTEMTIME{2024, 1, 0, 1, 0, 0, 0, 1000},
+        SYSTEMTIME{30828, 1, 0, 1, 0, 0, 0, 0}, SYSTEMTIME{2024, 1, 0, 32, 0, 0, 0, 0}}) {
     EXPECT_FALSE(IsValidSystemTime(bad)) << bad.wYear << "-" << bad.wMonth << "-" << bad.wDay;
   }
   EXPECT_TRUE(IsValidFileTime(GetMaxFileTime()));

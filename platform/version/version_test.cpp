@@ -338,6 +338,36 @@ TEST(VersionInfo, AProgramReportsTheRecordItEmbeds) {
   }
 }
 
+// Records in ELF objects of both classes, made by objcopy from records the
+// public builder writes. An ELF file without "BuildDate" has no link time
+// stamp to fall back on.
+TEST(VersionInfo, ReadsElfRecordsOfBothClasses) {
+  if (std::system("command -v objcopy >/dev/null 2>&1") != 0) GTEST_SKIP() << "objcopy is not installed";
+  constexpr zorvplatform::VersionResource kLibrary{.fileVersion = {1, 2, 3, 4}, .productName = u"lib"};
+  constexpr zorvplatform::VersionResource kProgram{
+      .fileVersion = {5, 6, 7, 8}, .debug = true, .productName = u"prog", .buildDate = u"1234"};
+  constexpr auto library =
+      zorvplatform::BuildVersionResource<zorvplatform::VersionResourceSize(kLibrary)>(kLibrary);
+  constexpr auto program =
+      zorvplatform::BuildVersionResource<zorvplatform::VersionResourceSize(kProgram)>(kProgram);
+  TempDir dir;
+  dir.WriteFile("lib.bin", std::string(library.begin(), library.end()));
+  dir.WriteFile("prog.bin", std::string(program.begin(), program.end()));
+  for (const char* format : {"elf32-i386", "elf64-x86-64"}) {
+    SCOPED_TRACE(format);
+    std::string cd = "cd '" + dir.path() + "' && ";
+    std::string make =
+        cd + "objcopy -I binary -O " + format + " --rename-section .data=.platform.libversion lib.bin lib.o";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    CVersionInfo lib(dir.WPath("lib.o").GetString());
+    EXPECT_EQ(Describe(lib), "V1.2.3.4 product 0.0.0 [|||lib||] date 0");
+    std::string both = cd + "objcopy --add-section .platform.version=prog.bin lib.o both.o";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    CVersionInfo v(dir.WPath("both.o").GetString());
+    EXPECT_EQ(Describe(v), "V5.6.7.8 (Debug) product 0.0.0 [|||prog||] date 1234");
+  }
+}
+
 TEST(VersionInfo, UnknownModuleHandleClearsEverything) {
   CVersionInfo v(reinterpret_cast<HINSTANCE>(0x10));
   EXPECT_EQ(Describe(v), Describe(kCleared));

@@ -15,7 +15,8 @@ class MemFile : public CFile {
   explicit MemFile(std::string bytes = {}) : bytes_(std::move(bytes)) {}
 
   UINT Read(void* buffer, UINT count) override {
-    const std::size_t n = position_ >= bytes_.size() ? 0 : std::min<std::size_t>(count, bytes_.size() - position_);
+    const std::size_t n =
+        position_ >= bytes_.size() ? 0 : std::min<std::size_t>(count, bytes_.size() - position_);
     if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     return static_cast<UINT>(n);
@@ -26,8 +27,9 @@ class MemFile : public CFile {
     position_ += count;
   }
   ULONGLONG Seek(LONGLONG offset, UINT from) override {
-    const LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(position_)
-                                                              : static_cast<LONGLONG>(bytes_.size());
+    const LONGLONG base = from == begin     ? 0
+                          : from == current ? static_cast<LONGLONG>(position_)
+                                            : static_cast<LONGLONG>(bytes_.size());
     if (base + offset < 0) throw new CFileException(CFileException::badSeek);
     position_ = static_cast<std::size_t>(base + offset);
     return position_;

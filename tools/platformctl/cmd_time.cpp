@@ -15,8 +15,8 @@ unsigned long long TicksOf(const CTimeStamp& t) {
 
 std::string FieldsText(const SYSTEMTIME& st) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", st.wYear, st.wMonth, st.wDay, st.wHour,
-                st.wMinute, st.wSecond, st.wMilliseconds);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", st.wYear, st.wMonth, st.wDay,
+                st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
   return text;
 }
 
@@ -53,7 +53,8 @@ int Utc(const Args& args) {
   return kOk;
 }
 
-const Registration kNow({"time now", "", "print the current time: ticks, UTC text, local regional text", Now});
+const Registration kNow({"time now", "", "print the current time: ticks, UTC text, local regional text",
+                         Now});
 const Registration kParse({"time parse", "TEXT", "parse ISO-like UTC text; print its ticks and text", Parse});
 const Registration kLocal({"time local", "TEXT", "convert an ISO UTC instant to the system zone's local time",
                            Local});

@@ -1,0 +1,51 @@
+// The simple case-mapping pairs of Unicode 9.0 (case_tables.cpp, generated
+// by tools/unicode/gen_case_tables.py) and the lookup built from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zorvplatform::casemap {
+
+struct CasePair {
+  char32_t from;
+  char32_t to;
+};
+
+// Lu characters with their simple lowercase mapping; Ll characters with
+// their simple uppercase mapping. Ascending keys, no key twice.
+extern const CasePair kToLowerPairs[1231];
+extern const CasePair kToUpperPairs[1274];
+
+// A two-level lookup over all code points: 128-entry blocks, one shared
+// block for the many that hold no key. Built once from a list of pairs.
+class CaseTable {
+ public:
+  template <std::size_t N>
+  explicit CaseTable(const CasePair (&pairs)[N]) : CaseTable(pairs, N) {}
+  CaseTable(const CasePair* pairs, std::size_t count);
+  CaseTable(const CaseTable&) = delete;
+  CaseTable& operator=(const CaseTable&) = delete;
+
+  // The mapped value of `cp`, or `cp` when it is not a key (also for values
+  // beyond U+10FFFF).
+  char32_t Map(char32_t cp) const {
+    if (cp >= 0x110000) return cp;
+    char32_t to = blocks_[index_[cp >> kBlockBits] * kBlockSize + (cp & (kBlockSize - 1))];
+    return to != 0 ? to : cp;
+  }
+
+ private:
+  static constexpr unsigned kBlockBits = 7;
+  static constexpr unsigned kBlockSize = 1u << kBlockBits;
+  std::uint16_t index_[0x110000 >> kBlockBits];
+  std::vector<char32_t> blocks_;  // block 0 holds no key
+};
+
+// The tables, each built on its first use (thread-safe) and kept for the
+// life of the process.
+const CaseTable& ToLowerTable();
+const CaseTable& ToUpperTable();
+
+}  // namespace zorvplatform::casemap

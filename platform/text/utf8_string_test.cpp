@@ -1,0 +1,220 @@
+// CUtf8String storage: the loose check, repair and cut, the encoders, the
+// value semantics.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "libplatform/utf8_string.h"
+#include "tests/support/test_support.h"
+
+using testsupport::Hex;
+
+namespace {
+
+std::string Bytes(const CUtf8String& s) { return std::string(s.c_str(), s.size()); }
+
+#define EXPECT_BYTES(expected, actual) EXPECT_EQ(Hex(expected), Hex(Bytes(actual)))
+
+// Reaches the protected conversions.
+struct Probe : CUtf8String {
+  using CUtf8String::_assign;
+  using CUtf8String::_FromWide;
+  using CUtf8String::_Truncate;
+};
+
+TEST(Utf8String, SequenceLengthTable) {
+  struct Row {
+    int from, to, length;
+  };
+  const Row rows[] = {{0x00, 0x00, 0}, {0x01, 0x7F, 1}, {0x80, 0xBF, 1}, {0xC0, 0xDF, 2}, {0xE0, 0xEF, 3},
+                      {0xF0, 0xF7, 4}, {0xF8, 0xFB, 5}, {0xFC, 0xFD, 6}, {0xFE, 0xFF, 1}};
+  for (const Row& r : rows)
+    for (int b = r.from; b <= r.to; ++b) {
+      EXPECT_EQ(CUtf8String::utf8_sequence_lengths[b], r.length) << b;
+      EXPECT_EQ(CUtf8String::GetSequenceLen(static_cast<char>(b)), unsigned(r.length)) << b;
+    }
+  EXPECT_EQ(CUtf8String::default_max_utf8_bytes, 0xFFFFFFFFu);
+}
+
+// The byte-text constructor: the default limit repairs, any other cuts.
+TEST(Utf8String, RepairAndCut) {
+  struct Row {
+    std::string in;
+    unsigned limit;
+    std::string out;
+  };
+  const unsigned kNone = CUtf8String::default_max_utf8_bytes;
+  const std::vector<Row> rows = {
+      {"h\xC3\xA9", kNone, "h\xC3\xA9"},
+      {"\xC3\xA9\xFF", kNone, "???"},  // the whole text is repaired
+      {"a\xFF" "b", kNone, "a?b"},
+      {"abc\xC3", kNone, "abc?"},
+      {"\xC3", kNone, "?"},
+      {"\xC0\x80", kNone, "??"},          // C0/C1 are never lead bytes
+      {"\xF5\x80\x80\x80", kNone, "????"},
+      {"\xE2\x82", kNone, "??"},
+      {"\xE0\x80\x80", kNone, "\xE0\x80\x80"},  // loose: overlong passes
+      {"\xED\xA0\x80", kNone, "\xED\xA0\x80"},  // loose: surrogate passes
+      {"\xF4\x90\x80\x80", kNone, "\xF4\x90\x80\x80"},
+      {"\xC3\xA9\xFF", 100, "\xC3\xA9"},
+      {"a\xFF" "b", 100, "a"},
+      {"\xC3", 100, ""},
+      {"ab\xFF" "cd", 10, "ab"},
+      {"h\xC3\xA9", 2, "h"},
+      {"h\xC3\xA9", 3, "h\xC3\xA9"},
+      {"abc", 0, ""},
+      {"\xC3\xA9\xFF", 0xFFFFFFFE, "\xC3\xA9"},  // only 0xFFFFFFFF repairs
+      {"", kNone, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(Hex(r.in) + " limit " + std::to_string(r.limit));
+    EXPECT_BYTES(r.out, CUtf8String(r.in.c_str(), r.limit));
+  }
+  EXPECT_TRUE(CUtf8String(static_cast<const char*>(nullptr), 5).empty());
+  EXPECT_TRUE(CUtf8String(static_cast<const char*>(nullptr)).empty());
+}
+
+TEST(Utf8String, AssignFromOwnBytes) {
+  CUtf8String s("h\xC3\xA9\xFF");
+  EXPECT_BYTES("h???", s);
+  CUtf8String t(std::string("x\xC3\xA9\xFF"));
+  t = t.c_str();  // repaired from its own storage
+  EXPECT_BYTES("x???", t);
+  t = t.c_str() + 1;
+  EXPECT_BYTES("???", t);
+}
+
+TEST(Utf8String, WideEncoding) {
+  struct Row {
+    std::u16string in;
+    unsigned limit;
+    std::string out;
+  };
+  const unsigned kNone = CUtf8String::default_max_utf8_bytes;
+  const std::vector<Row> rows = {
+      {u"h\u00E9\u20AC", kNone, "h\xC3\xA9\xE2\x82\xAC"},
+      {u"\xD83D\xDE00", kNone, "\xF0\x9F\x98\x80"},
+      {u"\xDC00", kNone, "\xED\xB0\x80"},             // lone low surrogate
+      {u"\xD83D", kNone, "\xED\xA0\xBD"},             // high surrogate before the end
+      {u"\xD83Dx", kNone, "\xED\xA0\xBDx"},           // unpaired high: the next unit survives
+      {u"\xD800\xD800\xDC00", kNone, "\xED\xA0\x80\xF0\x90\x80\x80"},
+      {u"\u00E9\u20AC", 4, "\xC3\xA9"},
+      {u"\u00E9\u20AC", 5, "\xC3\xA9\xE2\x82\xAC"},
+      {u"\u00E9\u20AC", 3, "\xC3\xA9"},
+      {u"\u00E9\u20AC", 1, ""},
+      {u"abc", 0, ""},
+      {u"\U0001F600a", 3, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testsupport::Hex16(r.in) + " limit " + std::to_string(r.limit));
+    EXPECT_BYTES(r.out, CUtf8String(r.in.c_str(), r.limit));
+  }
+  EXPECT_TRUE(CUtf8String(static_cast<const WCHAR*>(nullptr)).empty());
+
+  EXPECT_BYTES("a\xF0\x9F\x98\x80" "b", CUtf8String(U"a\U0001F600b"));
+  const char32_t too_big[] = {U'a', 0x110000, 0xFFFFFFFF, U'b', 0};
+  EXPECT_BYTES("ab", CUtf8String(too_big));
+  const char32_t surrogate[] = {0xD800, 0};
+  EXPECT_BYTES("\xED\xA0\x80", CUtf8String(surrogate));
+  EXPECT_BYTES("\xE2\x82\xAC", CUtf8String(U"\u20AC\u20AC", 5));
+  EXPECT_TRUE(CUtf8String(static_cast<const char32_t*>(nullptr)).empty());
+}
+
+TEST(Utf8String, SingleCharacters) {
+  CUtf8String s;
+  s = u'\u20AC';
+  EXPECT_BYTES("\xE2\x82\xAC", s);
+  s = U'\U0001F600';
+  EXPECT_BYTES("\xF0\x9F\x98\x80", s);
+  s = char32_t(0x110000);
+  EXPECT_BYTES("", s);
+  s = '\xE9';
+  EXPECT_BYTES("?", s);
+  s = char16_t(0xD800);
+  EXPECT_BYTES("\xED\xA0\x80", s);
+  EXPECT_BYTES("A", CUtf8String('A'));
+  EXPECT_BYTES("?", CUtf8String('\x80'));
+  EXPECT_BYTES("", CUtf8String('\0'));
+  EXPECT_BYTES("\xC3\xA9", CUtf8String(u'\u00E9'));
+}
+
+TEST(Utf8String, Append) {
+  CUtf8String s("h\xC3\xA9");
+  s += '\xE9';
+  EXPECT_BYTES("h\xC3\xA9?", s);
+  s += '\0';
+  EXPECT_BYTES("h\xC3\xA9?", s);
+  s += "\xC3\xA9";
+  EXPECT_BYTES("h\xC3\xA9?\xC3\xA9", s);
+  s += "x\xFF";  // only the appended text is repaired
+  EXPECT_BYTES("h\xC3\xA9?\xC3\xA9x?", s);
+  s += static_cast<const char*>(nullptr);
+  s += static_cast<const WCHAR*>(nullptr);
+  EXPECT_EQ(s.size(), 8u);
+
+  CUtf8String w;
+  w += u'\u20AC';
+  w += u"\xD83D\xDE00";
+  w += CString(u"\u00E9");
+  w += u'\xDC00';
+  EXPECT_BYTES("\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA9\xED\xB0\x80", w);
+
+  CUtf8String d("ab");
+  d += d;
+  EXPECT_BYTES("abab", d);
+  d += CUtf8String(std::string("\xFF", 1));  // appended unchanged
+  EXPECT_BYTES("abab\xFF", d);
+}
+
+TEST(Utf8String, ValueSemantics) {
+  CUtf8String s("abc");
+  s = s;
+  EXPECT_BYTES("abc", s);
+  CUtf8String copy(s);
+  CUtf8String moved(std::move(s));
+  EXPECT_TRUE(s.empty());  // NOLINT: a moved-from string is empty and usable
+  EXPECT_BYTES("abc", moved);
+  EXPECT_BYTES("abc", copy);
+  s = "x";
+  EXPECT_BYTES("x", s);
+  s = std::move(moved);
+  EXPECT_TRUE(moved.empty());  // NOLINT
+  s = std::move(s);
+  EXPECT_BYTES("abc", s);
+
+  std::string raw("\xFF\xC3", 2);
+  CUtf8String taken(std::move(raw));
+  EXPECT_TRUE(raw.empty());  // NOLINT
+  EXPECT_BYTES(std::string("\xFF\xC3"), taken);
+  std::string raw2("zz");
+  taken = std::move(raw2);
+  EXPECT_BYTES("zz", taken);
+  EXPECT_TRUE(raw2.empty());  // NOLINT
+
+  taken.clear();
+  EXPECT_EQ(taken.size(), 0u);
+  EXPECT_EQ(*taken.c_str(), 0);
+  EXPECT_STREQ(static_cast<const char*>(copy), "abc");
+}
+
+TEST(Utf8String, ProtectedConversions) {
+  Probe p;
+  p._assign("a\xFF", 1);
+  EXPECT_BYTES("a", p);
+  p._assign("a\xFF");
+  EXPECT_BYTES("a?", p);
+  p._FromWide(u"\u00E9\u20AC", 2);
+  EXPECT_BYTES("\xC3\xA9", p);
+  p._FromWide(static_cast<const char32_t*>(nullptr), 2);
+  EXPECT_TRUE(p.empty());
+  p._assign("\xC3\xA9\xE2\x82\xAC");
+  p._Truncate(4);
+  EXPECT_BYTES("\xC3\xA9", p);
+  p._Truncate(100);
+  EXPECT_BYTES("\xC3\xA9", p);
+  p._Truncate(0);
+  EXPECT_BYTES("", p);
+}
+
+}  // namespace
