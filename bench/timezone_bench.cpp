@@ -36,7 +36,8 @@ const tz::ZoneHistory& Berlin() {
   static const tz::ZoneHistory history = [] {
     tz::ZoneHistory h;
     std::string bytes;
-    if (!zorvplatform::os::ReadSmallFile(std::string(kDatabase) + "/Europe/Berlin", tz::kMaxTzifBytes, bytes) ||
+    if (!zorvplatform::os::ReadSmallFile(std::string(kDatabase) + "/Europe/Berlin", tz::kMaxTzifBytes,
+                                         bytes) ||
         !h.Load(bytes)) {
       std::fprintf(stderr, "cannot read %s/Europe/Berlin\n", kDatabase);
       std::exit(1);
@@ -58,8 +59,8 @@ Inputs MakeInputs(int fromYear, int toYear, unsigned seed) {
     std::tm tm{};
     localtime_r(&tt, &tm);
     if (tm.tm_gmtoff != Berlin().OffsetAt(t)) {
-      std::fprintf(stderr, "offset differs from localtime_r at %lld: %d instead of %ld\n", static_cast<long long>(t),
-                   Berlin().OffsetAt(t), tm.tm_gmtoff);
+      std::fprintf(stderr, "offset differs from localtime_r at %lld: %d instead of %ld\n",
+                   static_cast<long long>(t), Berlin().OffsetAt(t), tm.tm_gmtoff);
       std::exit(1);
     }
     SYSTEMTIME st{};
@@ -164,7 +165,8 @@ void Local_Library(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int64_t t : in.seconds) {
       const std::int64_t local = t + berlin.OffsetAt(t);
-      cal::TicksToSystemTime(static_cast<std::uint64_t>(local + cal::kUnixEpochSeconds) * cal::kTicksPerSecond, st);
+      cal::TicksToSystemTime(
+          static_cast<std::uint64_t>(local + cal::kUnixEpochSeconds) * cal::kTicksPerSecond, st);
       benchmark::DoNotOptimize(st);
     }
   }
@@ -211,12 +213,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       library[range] = lib->second / kCount;
       reference[range] = ref->second / kCount;
       const double ratio = reference[range] / library[range];
-      std::printf("  UTC->local Europe/Berlin, %s: library %.2f ns, localtime_r %.2f ns, %.1fx (goal 2x: %s)\n",
-                  labels[range], library[range], reference[range], ratio, ratio >= 2 ? "met" : "MISSED");
+      std::printf(
+          "  UTC->local Europe/Berlin, %s: library %.2f ns, localtime_r %.2f ns, %.1fx (goal 2x: %s)\n",
+          labels[range], library[range], reference[range], ratio, ratio >= 2 ? "met" : "MISSED");
     }
     if (library[1] > 0 && library[2] > 0)
-      std::printf("  after 2037 / before: library %.2fx, localtime_r %.2fx (goal: no slowdown for the library)\n",
-                  library[2] / library[1], reference[2] / reference[1]);
+      std::printf(
+          "  after 2037 / before: library %.2fx, localtime_r %.2fx (goal: no slowdown for the library)\n",
+          library[2] / library[1], reference[2] / reference[1]);
   }
 
  private:

@@ -26,8 +26,14 @@ void Exercise(const tz::PosixTz& posix, std::uint32_t seed) {
   const std::int64_t standard = std::int64_t{zone.Bias} + zone.StandardBias;
   const std::int64_t daylight = std::int64_t{zone.Bias} + zone.DaylightBias;
   for (int month = 1; month <= 12; ++month) {
-    const SYSTEMTIME in{static_cast<WORD>(2000 + seed % 64), static_cast<WORD>(month), 0,
-                        static_cast<WORD>(1 + seed % 28), static_cast<WORD>(seed % 24), 0, 0, 0};
+    const SYSTEMTIME in{static_cast<WORD>(2000 + seed % 64),
+                        static_cast<WORD>(month),
+                        0,
+                        static_cast<WORD>(1 + seed % 28),
+                        static_cast<WORD>(seed % 24),
+                        0,
+                        0,
+                        0};
     SYSTEMTIME out{};
     if (tz::UtcToLocal(zone, in, out)) {
       const std::int64_t shift = Minutes(in) - Minutes(out);

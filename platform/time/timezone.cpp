@@ -1,8 +1,9 @@
 // CTimeZone: the catalogue of the zone database and explicit-zone conversion.
+#include "libplatform/timezone.h"
+
 #include <map>
 #include <string>
 
-#include "libplatform/timezone.h"
 #include "platform/os/os_tz.h"
 #include "platform/time/local_time.h"
 #include "platform/time/timezone_catalog.h"

@@ -2,6 +2,8 @@
 // database with zdump as the oracle.
 #include "libplatform/timezone.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "platform/time/tzif_testing.h"
 #include "platform/time/tzrule.h"
@@ -39,8 +39,8 @@ SYSTEMTIME Time(int y, int mo, int d, int h, int mi) {
 
 std::string Text(const SYSTEMTIME& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                t.wSecond);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                t.wMinute, t.wSecond);
   return text;
 }
 
@@ -141,10 +141,17 @@ TEST(TimeZoneCatalogueTest, CurrentZoneFollowsTz) {
     const char* current;
   };
   const Row rows[] = {
-      {"Test/Sydney", "Test/Sydney"},  {":Test/Sydney", "Test/Sydney"}, {"Test/Link", "Test/Berlin"},
-      {"UTC", "Etc/UTC"},              {"", "Etc/UTC"},                 {sydneyPath.c_str(), "Test/Sydney"},
-      {copyPath.c_str(), "Test/Kolkata"}, {"CET-1CEST", ""},            {"test/sydney", ""},
-      {"Test/Broken", ""},             {"../escape", ""},
+      {"Test/Sydney", "Test/Sydney"},
+      {":Test/Sydney", "Test/Sydney"},
+      {"Test/Link", "Test/Berlin"},
+      {"UTC", "Etc/UTC"},
+      {"", "Etc/UTC"},
+      {sydneyPath.c_str(), "Test/Sydney"},
+      {copyPath.c_str(), "Test/Kolkata"},
+      {"CET-1CEST", ""},
+      {"test/sydney", ""},
+      {"Test/Broken", ""},
+      {"../escape", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.tz);
@@ -335,10 +342,11 @@ TEST(TimeZonePlatformctlTest, ListShowConvert) {
 
   const auto show = RunChild({PLATFORMCTL_PATH, "tz", "show", "Test/Sydney"});
   EXPECT_EQ(show.exit_code, 0);
-  EXPECT_EQ(show.out,
-            "Key: Test/Sydney\nDisplay: (UTC+10:00) Test/Sydney\nBias: -600\nStandardBias: 0\nDaylightBias: -60\n"
-            "StandardDate: month 4, week 1, Sunday, 03:00:00.000\n"
-            "DaylightDate: month 10, week 1, Sunday, 02:00:00.000\n");
+  EXPECT_EQ(
+      show.out,
+      "Key: Test/Sydney\nDisplay: (UTC+10:00) Test/Sydney\nBias: -600\nStandardBias: 0\nDaylightBias: -60\n"
+      "StandardDate: month 4, week 1, Sunday, 03:00:00.000\n"
+      "DaylightDate: month 10, week 1, Sunday, 02:00:00.000\n");
 
   struct Row {
     std::vector<std::string> args;

@@ -44,9 +44,12 @@ bool ReadHeader(Reader& r, Header& h) {
   const std::string_view magic = r.Take(4);
   if (magic != "TZif") return false;
   const std::uint8_t version = r.U8();
-  if (version == 0) h.version = 1;
-  else if (version >= '2' && version <= '4') h.version = version - '0';
-  else return false;
+  if (version == 0)
+    h.version = 1;
+  else if (version >= '2' && version <= '4')
+    h.version = version - '0';
+  else
+    return false;
   r.Skip(15);
   h.isUtCount = r.U32();
   h.isStdCount = r.U32();
@@ -55,7 +58,8 @@ bool ReadHeader(Reader& r, Header& h) {
   h.typeCount = r.U32();
   h.charCount = r.U32();
   return h.typeCount != 0 && h.typeCount <= 256 && h.charCount != 0 &&
-         (h.isUtCount == 0 || h.isUtCount == h.typeCount) && (h.isStdCount == 0 || h.isStdCount == h.typeCount);
+         (h.isUtCount == 0 || h.isUtCount == h.typeCount) &&
+         (h.isStdCount == 0 || h.isStdCount == h.typeCount);
 }
 
 std::uint64_t DataLength(const Header& h, std::uint64_t timeSize) {
@@ -118,7 +122,8 @@ bool ParseTzif(std::string_view bytes, TzifData& out) {
   const std::string_view rest = r.Take(r.Remaining());
   if (rest.empty() || rest.back() != '\n') return false;
   const std::string_view footer = rest.substr(0, rest.size() - 1);
-  if (footer.find('\n') != std::string_view::npos || footer.find('\0') != std::string_view::npos) return false;
+  if (footer.find('\n') != std::string_view::npos || footer.find('\0') != std::string_view::npos)
+    return false;
   out.footer.assign(footer);
   return true;
 }
@@ -138,7 +143,9 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 // Days from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kDays1601To1970 = calendar::kUnixEpochSeconds / kSecondsPerDay;
 
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Unix day of a rule date in `year`.
 std::int64_t RuleDay(const PosixDate& date, int year) {
@@ -229,7 +236,8 @@ void ZoneHistory::BuildRuleCycle() {
   }
   // At equal times the later change wins (daylight time all year: one year's
   // end is the next one's start).
-  std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [when, offset] : changes) {
     cycleTimes_.push_back(when);
     cycleOffsets_.push_back(offset);
@@ -239,7 +247,9 @@ void ZoneHistory::BuildRuleCycle() {
 std::int32_t ZoneHistory::OffsetAt(std::int64_t unixSeconds) const {
   if (!transitions_.empty() && unixSeconds < transitions_.back()) {
     const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), unixSeconds);
-    return after == transitions_.begin() ? initial_ : offsets_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
+    return after == transitions_.begin()
+               ? initial_
+               : offsets_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
   }
   if (!hasRule_) return transitions_.empty() ? initial_ : offsets_.back();
   if (cycleTimes_.empty()) return -rule_.stdOffset;

@@ -65,12 +65,38 @@ TEST(TzifTest, RefusesInconsistentFiles) {
     void (*patch)(std::string&);
   };
   const Row rows[] = {
-      {"transitions out of order", [](TzifSpec& s) { s.transitions = {1729990800, 1711846800}; }, nullptr},
-      {"repeated transition", [](TzifSpec& s) { s.transitions = {1711846800, 1711846800}; }, nullptr},
-      {"type index beyond the types", [](TzifSpec& s) { s.transitionTypes = {1, 2}; }, nullptr},
-      {"no types", [](TzifSpec& s) { s.types.clear(); s.transitions.clear(); s.transitionTypes.clear(); }, nullptr},
-      {"no abbreviations", [](TzifSpec& s) { s.abbreviations.clear(); s.types = {{0, false, 0}}; s.transitions.clear(); s.transitionTypes.clear(); }, nullptr},
-      {"abbreviation index beyond the characters", [](TzifSpec& s) { s.types[1].abbreviationIndex = 9; }, nullptr},
+      {"transitions out of order",
+       [](TzifSpec& s) {
+         s.transitions = {1729990800, 1711846800};
+       },
+       nullptr},
+      {"repeated transition",
+       [](TzifSpec& s) {
+         s.transitions = {1711846800, 1711846800};
+       },
+       nullptr},
+      {"type index beyond the types",
+       [](TzifSpec& s) {
+         s.transitionTypes = {1, 2};
+       },
+       nullptr},
+      {"no types",
+       [](TzifSpec& s) {
+         s.types.clear();
+         s.transitions.clear();
+         s.transitionTypes.clear();
+       },
+       nullptr},
+      {"no abbreviations",
+       [](TzifSpec& s) {
+         s.abbreviations.clear();
+         s.types = {{0, false, 0}};
+         s.transitions.clear();
+         s.transitionTypes.clear();
+       },
+       nullptr},
+      {"abbreviation index beyond the characters", [](TzifSpec& s) { s.types[1].abbreviationIndex = 9; },
+       nullptr},
       {"offset out of range", [](TzifSpec& s) { s.types[0].utcOffset = INT32_MIN; }, nullptr},
       {"footer without its final newline", [](TzifSpec& s) { s.footer = "CET-1\nx"; }, nullptr},
       {"bad magic", nullptr, [](std::string& f) { f[0] = 'X'; }},
@@ -125,10 +151,10 @@ TEST(TzifTest, ZoneHistoryUsesTransitionsThenTheRule) {
   };
   const Row rows[] = {
       {1685577600, 3600, 3600},  // 2023-06-01: before the first transition, the first type
-      {1711846799, 3600, 3600},  {1711846800, 7200, 7200}, {1729990799, 7200, 7200},
-      {1729990800, 3600, 3600},  // the last transition
-      {4109878799, 3600, 3600},  // 2100-03-28 00:59:59 UTC, by the rule
-      {4109878800, 7200, 3600},  {4118083200, 7200, 3600},
+      {1711846799, 3600, 3600}, {1711846800, 7200, 7200},
+      {1729990799, 7200, 7200}, {1729990800, 3600, 3600},  // the last transition
+      {4109878799, 3600, 3600},                            // 2100-03-28 00:59:59 UTC, by the rule
+      {4109878800, 7200, 3600}, {4118083200, 7200, 3600},
   };
   zorvplatform::tz::ZoneHistory v2, v1;
   ASSERT_TRUE(v2.Load(BuildTzif(BerlinSpec(2))));

@@ -43,8 +43,10 @@ inline void PutBlock(std::string& out, const TzifSpec& s, int timeSize) {
   Put32(out, static_cast<std::uint32_t>(s.types.size()));
   Put32(out, static_cast<std::uint32_t>(s.abbreviations.size()));
   for (std::int64_t t : s.transitions) {
-    if (timeSize == 8) Put64(out, static_cast<std::uint64_t>(t));
-    else Put32(out, static_cast<std::uint32_t>(t));
+    if (timeSize == 8)
+      Put64(out, static_cast<std::uint64_t>(t));
+    else
+      Put32(out, static_cast<std::uint32_t>(t));
   }
   for (std::uint8_t index : s.transitionTypes) out.push_back(static_cast<char>(index));
   for (const LocalType& type : s.types) {
@@ -54,8 +56,10 @@ inline void PutBlock(std::string& out, const TzifSpec& s, int timeSize) {
   }
   out += s.abbreviations;
   for (int i = 0; i < s.leapCount; ++i) {
-    if (timeSize == 8) Put64(out, 78796800 + 15768000ull * i);
-    else Put32(out, 78796800 + 15768000u * i);
+    if (timeSize == 8)
+      Put64(out, 78796800 + 15768000ull * i);
+    else
+      Put32(out, 78796800 + 15768000u * i);
     Put32(out, static_cast<std::uint32_t>(i + 1));
   }
   out.append(2 * indicators, '\0');
