@@ -211,6 +211,8 @@ void ZoneHistory::SetRule(const PosixTz& rule) {
 namespace {
 
 constexpr int kCycleYears = 400;
+// About 28 000 years either side of 1970: far beyond what conversions ask for.
+constexpr std::int64_t kLimitSeconds = 884541340800;
 constexpr std::int64_t kCycleSeconds = 146097 * kSecondsPerDay;
 
 }  // namespace
@@ -222,8 +224,14 @@ void ZoneHistory::BuildRuleCycle() {
   // The cycle starts with the year of the last explicit transition; two
   // years before it and one after cover rules whose transitions cross a
   // year's end (by at most 167 hours and an offset).
+  // Any start serves, as the rule repeats with the cycle: keep the years
+  // where the calendar functions hold.
   const int firstYear =
-      transitions_.empty() ? 1970 : YearOfUnixDay(FloorDivide(transitions_.back(), kSecondsPerDay));
+      transitions_.empty()
+          ? 1970
+          : std::clamp(YearOfUnixDay(std::clamp(transitions_.back(), -kLimitSeconds, kLimitSeconds) /
+                                     kSecondsPerDay),
+                       1601, 29000);
   cycleStart_ = (calendar::DaysSince1601(firstYear, 1, 1) - kDays1601To1970) * kSecondsPerDay;
   std::vector<std::pair<std::int64_t, std::int32_t>> changes;
   for (int year = firstYear - 2; year <= firstYear + kCycleYears; ++year) {
@@ -253,7 +261,8 @@ std::int32_t ZoneHistory::OffsetAt(std::int64_t unixSeconds) const {
   }
   if (!hasRule_) return transitions_.empty() ? initial_ : offsets_.back();
   if (cycleTimes_.empty()) return -rule_.stdOffset;
-  const std::int64_t t = unixSeconds - FloorDivide(unixSeconds - cycleStart_, kCycleSeconds) * kCycleSeconds;
+  const std::int64_t clamped = std::clamp(unixSeconds, -kLimitSeconds, kLimitSeconds);
+  const std::int64_t t = clamped - FloorDivide(clamped - cycleStart_, kCycleSeconds) * kCycleSeconds;
   const auto after = std::upper_bound(cycleTimes_.begin(), cycleTimes_.end(), t);
   // The years before the cycle are in the table, so `after` is not the first.
   if (after == cycleTimes_.begin()) return -rule_.stdOffset;

@@ -51,7 +51,8 @@ class ZoneHistory {
   void SetFixed(std::int32_t offsetEast);
   void SetRule(const PosixTz& rule);
 
-  // Seconds east of UTC at a Unix time.
+  // Seconds east of UTC at a Unix time (instants more than about 28 000
+  // years from 1970 are taken as the nearest such instant).
   std::int32_t OffsetAt(std::int64_t unixSeconds) const;
 
  private:
