@@ -17,6 +17,7 @@
 #include "libplatform/timezone.h"
 #include "platform/os/os_tz.h"
 #include "platform/time/calendar.h"
+#include "platform/time/local_time.h"
 #include "platform/time/tzif.h"
 
 namespace {
@@ -185,7 +186,21 @@ void Local_Localtime(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCount);
 }
+// The system-zone conversion of the time family as it stands (tzset and
+// localtime_r per call), for comparison.
+void Local_SystemZone(benchmark::State& state) {
+  const Inputs& in = Range(static_cast<int>(state.range(0)));
+  SYSTEMTIME local{};
+  for (auto _ : state) {
+    for (const SYSTEMTIME& utc : in.fields) {
+      zorvplatform::UtcToSystemLocal(utc, local);
+      benchmark::DoNotOptimize(local);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
 BENCHMARK(Local_Library)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Local_SystemZone)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(Local_Localtime)->Arg(0)->Arg(1)->Arg(2);
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -216,6 +231,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf(
           "  UTC->local Europe/Berlin, %s: library %.2f ns, localtime_r %.2f ns, %.1fx (goal 2x: %s)\n",
           labels[range], library[range], reference[range], ratio, ratio >= 2 ? "met" : "MISSED");
+      if (const auto sys = times_.find("Local_SystemZone" + arg); sys != times_.end())
+        std::printf("    (UtcToSystemLocal of the time family, tzset + localtime_r: %.2f ns)\n",
+                    sys->second / kCount);
     }
     if (library[1] > 0 && library[2] > 0)
       std::printf(
