@@ -169,3 +169,33 @@ TEST(TzifTest, ZoneHistoryUsesTransitionsThenTheRule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZoneNamesTest, SafeNamesAndNamesFromPaths) {
+  using zorvplatform::tz::IsSafeZoneName;
+  using zorvplatform::tz::ZoneNameFromPath;
+  for (const char* good : {"UTC", "Europe/Berlin", "America/Argentina/Buenos_Aires", "Etc/GMT+5", "Etc/GMT-14",
+                           "America/Port-au-Prince", "posix/Europe/Berlin"})
+    EXPECT_TRUE(IsSafeZoneName(good)) << good;
+  for (const char* bad : {"", "/etc/passwd", "../escape", "Europe/../../escape", "Europe//Berlin", "Europe/",
+                          "./UTC", "Europe/Ber lin", "Europe\\Berlin", "Zone\n"})
+    EXPECT_FALSE(IsSafeZoneName(bad)) << bad;
+
+  struct Row {
+    const char* path;
+    const char* dir;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"/usr/share/zoneinfo/Europe/Berlin", "/usr/share/zoneinfo", "Europe/Berlin"},
+      {"../usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo", "Etc/UTC"},
+      {"/opt/tz/Asia/Tokyo", "/opt/tz", "Asia/Tokyo"},
+      {"/opt/tzdata/Asia/Tokyo", "/opt/tz", ""},
+      {"/var/db/timezone/zoneinfo/America/New_York", "/usr/share/zoneinfo", "America/New_York"},
+      {"/etc/localtime", "/usr/share/zoneinfo", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ZoneNameFromPath(row.path, row.dir), row.name) << row.path;
+}
+
+}  // namespace
