@@ -23,9 +23,9 @@ using testsupport::ScopedTZ;
 using testsupport::TempDir;
 using testsupport::U8;
 using testsupport::W;
-using tziftesting::BerlinSpec;
+using tziftesting::BerlinParts;
 using tziftesting::BuildTzif;
-using tziftesting::TzifSpec;
+using tziftesting::TzifParts;
 
 SYSTEMTIME Time(int y, int mo, int d, int h, int mi) {
   SYSTEMTIME t{};
@@ -44,13 +44,13 @@ std::string Text(const SYSTEMTIME& t) {
   return text;
 }
 
-TzifSpec FixedSpec(std::int32_t offset, const char* footer, int version = 2) {
-  TzifSpec spec;
-  spec.version = version;
-  spec.types = {{offset, false, 0}};
-  spec.abbreviations = std::string("XXX\0", 4);
-  spec.footer = footer;
-  return spec;
+TzifParts FixedParts(std::int32_t offset, const char* footer, int version = 2) {
+  TzifParts parts;
+  parts.version = version;
+  parts.types = {{offset, false, 0}};
+  parts.abbreviations = std::string("XXX\0", 4);
+  parts.footer = footer;
+  return parts;
 }
 
 // A zone folder: TZDIR points at <tmp>/zoneinfo for the fixture's life.
@@ -82,15 +82,15 @@ class ZoneFolder {
           "L Test/Berlin Test/Link\n"
           "L Etc/UTC UTC\n"
           "R X 1 2 - Ja 1 0 0 -\n");
-    Write("Test/Berlin", BuildTzif(BerlinSpec()));
-    TzifSpec sydney = FixedSpec(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3", 3);
+    Write("Test/Berlin", BuildTzif(BerlinParts()));
+    TzifParts sydney = FixedParts(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3", 3);
     Write("Test/Sydney", BuildTzif(sydney));
-    Write("Test/Kolkata", BuildTzif(FixedSpec(19800, "IST-5:30", 4)));
-    Write("Etc/UTC", BuildTzif(FixedSpec(0, "UTC0")));
-    Write("Test/Broken", BuildTzif(BerlinSpec()).substr(0, 60));
-    Write("Test/BadRule", BuildTzif(FixedSpec(0, "CET-1CEST,M3.5.0")));
-    Write("Test/Link", BuildTzif(BerlinSpec()));
-    tmp_.WriteFile("escape", BuildTzif(FixedSpec(0, "UTC0")));
+    Write("Test/Kolkata", BuildTzif(FixedParts(19800, "IST-5:30", 4)));
+    Write("Etc/UTC", BuildTzif(FixedParts(0, "UTC0")));
+    Write("Test/Broken", BuildTzif(BerlinParts()).substr(0, 60));
+    Write("Test/BadRule", BuildTzif(FixedParts(0, "CET-1CEST,M3.5.0")));
+    Write("Test/Link", BuildTzif(BerlinParts()));
+    tmp_.WriteFile("escape", BuildTzif(FixedParts(0, "UTC0")));
   }
 
  private:
@@ -133,7 +133,7 @@ TEST(TimeZoneCatalogueTest, CurrentZoneFollowsTz) {
   ZoneFolder folder;
   folder.WriteStandard();
   // A zone file outside the folder that equals one in it.
-  folder.tmp().WriteFile("copy", BuildTzif(FixedSpec(19800, "IST-5:30", 4)));
+  folder.tmp().WriteFile("copy", BuildTzif(FixedParts(19800, "IST-5:30", 4)));
   const std::string sydneyPath = ":" + folder.dir() + "/Test/Sydney";
   const std::string copyPath = folder.tmp().Path("copy");
   struct Row {
@@ -181,8 +181,8 @@ TEST(TimeZoneCatalogueTest, ZoneTablesNameTheZonesWithoutAnIndex) {
                "# comment\n"
                "DE,DK\t+5230+01322\tTest/Berlin\n"
                "AU\t-3352+15113\tTest/Sydney\tNew South Wales\n");
-  folder.Write("Test/Berlin", BuildTzif(BerlinSpec()));
-  folder.Write("Test/Sydney", BuildTzif(FixedSpec(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3")));
+  folder.Write("Test/Berlin", BuildTzif(BerlinParts()));
+  folder.Write("Test/Sydney", BuildTzif(FixedParts(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3")));
   CTimeZone zones;
   EXPECT_EQ(Keys(zones), (std::vector<std::string>{"Test/Berlin", "Test/Sydney"}));
 }
