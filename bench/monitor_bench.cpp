@@ -4,6 +4,8 @@
 // times the floor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "libplatform/monitor.h"
 #include "platform/os/os.h"
+#include "platform/os/os_fs.h"
 #include "platform/os/os_monitor.h"
 
 namespace {
@@ -51,35 +54,61 @@ Tree& TheTree() {
   return tree;
 }
 
-void BM_WalkPlusWatchFloor(benchmark::State& state) {
-  const std::string& root = TheTree().root();
-  std::vector<os::DirectoryEntry> entries;
-  for (auto _ : state) {
-    int error = 0;
-    int set = os::CreateWatchSet(error);
-    int watches = 0;
-    std::vector<std::string> pending{root};
-    while (!pending.empty()) {
-      std::string dir = std::move(pending.back());
-      pending.pop_back();
-      if (os::AddDirectoryWatch(set, dir, pending.empty(), error) >= 0) ++watches;
-      entries.clear();
-      os::ListDirectory(dir, entries, error);
-      for (const auto& e : entries)
-        if (e.is_directory) pending.push_back(dir + "/" + e.name);
-    }
-    benchmark::DoNotOptimize(watches);
-    os::CloseWatchSet(set);
+// The floor: the same walk and the same watches, with nothing kept.
+void WalkPlusWatch(const std::string& root) {
+  int error = 0;
+  int set = os::CreateWatchSet(error);
+  std::vector<std::string> pending{root};
+  bool is_root = true;
+  while (!pending.empty()) {
+    std::string dir = std::move(pending.back());
+    pending.pop_back();
+    benchmark::DoNotOptimize(os::AddDirectoryWatch(set, dir, is_root, error));
+    is_root = false;
+    os::DirectoryReader reader;
+    if (reader.Open(dir) != 0) continue;
+    os::DirectoryEntry e;
+    while (reader.Next(e))
+      if (e.is_directory) pending.push_back(dir + "/" + std::string(e.name));
   }
+  os::CloseWatchSet(set);
+}
+
+void StartAndStop(const CString& root, benchmark::State& state) {
+  CDirectoryMonitorEx monitor(root.GetString());
+  if (!monitor.StartWatch()) state.SkipWithError("StartWatch failed");
+}
+
+void BM_WalkPlusWatchFloor(benchmark::State& state) {
+  for (auto _ : state) WalkPlusWatch(TheTree().root());
   state.counters["dirs"] = TheTree().count();
 }
 
 void BM_StartWatch(benchmark::State& state) {
   CString root = NameFromUtf8(TheTree().root());
+  for (auto _ : state) StartAndStop(root, state);
+}
+
+// Both, alternately, so that the machine's load falls on each alike; the
+// ratio of the medians is the figure against the goal.
+void BM_StartWatchOverFloor(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  CString root = NameFromUtf8(TheTree().root());
+  std::vector<double> floor, start;
   for (auto _ : state) {
-    CDirectoryMonitorEx monitor(root.GetString());
-    if (!monitor.StartWatch()) state.SkipWithError("StartWatch failed");
+    auto t0 = Clock::now();
+    WalkPlusWatch(TheTree().root());
+    auto t1 = Clock::now();
+    StartAndStop(root, state);
+    auto t2 = Clock::now();
+    floor.push_back(std::chrono::duration<double>(t1 - t0).count());
+    start.push_back(std::chrono::duration<double>(t2 - t1).count());
   }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ratio"] = median(start) / median(floor);
 }
 
 void BM_WriteToPending(benchmark::State& state) {
@@ -101,25 +130,30 @@ void BM_WriteToPending(benchmark::State& state) {
 
 BENCHMARK(BM_WalkPlusWatchFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartWatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartWatchOverFloor)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_WriteToPending)->Unit(benchmark::kMicrosecond);
 
 // Prints the ratio of starting a watch to its floor after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const auto& run : runs) {
+      auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end()) ratio_ = ratio->second;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    double floor = times_["BM_WalkPlusWatchFloor"], start = times_["BM_StartWatch"];
-    if (floor > 0 && start > 0)
-      std::printf("start watch / (walk + one watch per directory) = %.2f (goal <= 1.20): %s\n", start / floor,
-                  start / floor <= 1.2 ? "met" : "missed");
+    if (ratio_ > 0)
+      std::printf(
+          "start watch / (walk + one watch per directory), medians of alternate runs = %.2f (goal <= 1.20): "
+          "%s\n",
+          ratio_, ratio_ <= 1.2 ? "met" : "missed");
   }
 
  private:
-  std::map<std::string, double> times_;
+  double ratio_ = 0;
 };
 
 }  // namespace

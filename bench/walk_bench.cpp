@@ -6,6 +6,7 @@
 // Goal: CFileSearch at least as fast as find and at 80% or more of the bare
 // walker's speed. Every walker produces each file's full path (find prints
 // it to /dev/null; the bare walker builds it in a byte buffer).
+#include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,8 +14,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +28,7 @@ extern char** environ;
 namespace {
 
 constexpr int kTopDirectories = 50;
-constexpr int kSubdirectories = 99;  // 50 + 50 * 99 = 5 000 directories
+constexpr int kSubdirectories = 99;     // 50 + 50 * 99 = 5 000 directories
 constexpr int kFilesPerDirectory = 20;  // 100 000 files
 
 std::string g_root;

@@ -2,8 +2,8 @@
 // agrees with a plain dynamic-programming matcher on valid UTF-8.
 //
 // Input: one byte with the pattern's length, then the pattern, then the name.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>

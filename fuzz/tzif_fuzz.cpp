@@ -26,8 +26,14 @@ void Exercise(const tz::PosixTz& posix, std::uint32_t seed) {
   const std::int64_t standard = std::int64_t{zone.Bias} + zone.StandardBias;
   const std::int64_t daylight = std::int64_t{zone.Bias} + zone.DaylightBias;
   for (int month = 1; month <= 12; ++month) {
-    const SYSTEMTIME in{static_cast<WORD>(2000 + seed % 64), static_cast<WORD>(month), 0,
-                        static_cast<WORD>(1 + seed % 28), static_cast<WORD>(seed % 24), 0, 0, 0};
+    const SYSTEMTIME in{static_cast<WORD>(2000 + seed % 64),
+                        static_cast<WORD>(month),
+                        0,
+                        static_cast<WORD>(1 + seed % 28),
+                        static_cast<WORD>(seed % 24),
+                        0,
+                        0,
+                        0};
     SYSTEMTIME out{};
     if (tz::UtcToLocal(zone, in, out)) {
       const std::int64_t shift = Minutes(in) - Minutes(out);
@@ -54,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (type.abbreviationIndex >= tzif.abbreviations.size()) std::abort();
     tz::PosixTz posix;
     if (tz::ParsePosixTz(tzif.footer, posix)) Exercise(posix, seed);
+    tz::ZoneHistory history;
+    if (history.Load(bytes)) {
+      for (std::int64_t t : {std::int64_t{-12000000000}, std::int64_t{0}, std::int64_t{seed} * 97,
+                             std::int64_t{253402300799}}) {
+        const std::int32_t offset = history.OffsetAt(t);
+        if (offset < -200000 || offset > 200000) std::abort();
+      }
+    }
   }
 
   tz::PosixTz posix;

@@ -119,8 +119,7 @@ class PLATFORM_API CFileSearch {
 
   // Does nothing for a null or empty pattern or a null callback. The callback
   // is borrowed for the call; paths passed to it live until it returns.
-  void FindFile(const WCHAR* directory, const WCHAR* pattern, IFsCallback* callback,
-                bool recursive);
+  void FindFile(const WCHAR* directory, const WCHAR* pattern, IFsCallback* callback, bool recursive);
 };
 
 // ---------------------------------------------------------------------------

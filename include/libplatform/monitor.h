@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libplatform/core.h"
+#include "libplatform/time.h"
 
 namespace zorvplatform {
 
@@ -37,6 +38,29 @@ class PLATFORM_API CDirectoryMonitor {
 
  private:
   int m_handle;
+};
+
+// Watches one file: a CDirectoryMonitor on its folder filters the questions,
+// and a change is a new last write time (a deleted file has the zero time, so
+// deleting and creating it again are changes too). Not copyable.
+class PLATFORM_API CFileChangeMonitor {
+ public:
+  // Every backslash of `file` becomes "/"; the folder is the text before the
+  // last "/". Throws CException (ENOENT) for an empty path and for nothing
+  // else: a folder that cannot be watched (or a bare name) leaves no filter,
+  // and every question compares the times.
+  CFileChangeMonitor(const WCHAR* file);  // NOLINT: implicit, as in the interface
+  ~CFileChangeMonitor();
+  CFileChangeMonitor(const CFileChangeMonitor&) = delete;
+  CFileChangeMonitor& operator=(const CFileChangeMonitor&) = delete;
+
+  // True once for each new last write time seen; never blocks or throws.
+  bool IsChangePending() const;
+
+ private:
+  CDirectoryMonitor* m_monitor = nullptr;  // owned; null without a folder filter
+  CString m_path;
+  mutable CTimeStamp m_lastWrite;
 };
 
 // Watches a directory tree and collects what changed as (action, name) pairs:
@@ -66,7 +90,9 @@ class PLATFORM_API CDirectoryMonitorEx {
   // Discards every change collected and not fetched (the tree's watches are
   // kept up to date) and goes on watching. False when the monitor is stopped.
   bool ResumeWatch();
-  // True when changes wait to be fetched; never blocks, changes nothing.
+  // True when changes wait to be fetched; never blocks, changes nothing. It
+  // is also true while the first half of a rename, read last, waits for its
+  // second half; GetChanges may then return nothing until the next call.
   bool IsChangePending() const;
   // The changes collected since the last fetch, in the order they happened;
   // empty when none are pending or the monitor is stopped. Re-arms the watch.

@@ -59,8 +59,10 @@ class PLATFORM_API CTimeZone {
   // means the system zone. Non-zero on success; 0 (leaving the output alone)
   // for a null or invalid time, a malformed record, or a result outside the
   // years 1601 to 30827.
-  static int SystemTimeToTzSpecificLocalTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* utc, SYSTEMTIME* local);
-  static int TzSpecificLocalTimeToSystemTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local, SYSTEMTIME* utc);
+  static int SystemTimeToTzSpecificLocalTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* utc,
+                                             SYSTEMTIME* local);
+  static int TzSpecificLocalTimeToSystemTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local,
+                                             SYSTEMTIME* utc);
 
  private:
   struct Impl;

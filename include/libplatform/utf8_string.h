@@ -55,11 +55,11 @@ class PLATFORM_API CUtf8String {
   };
 
   CUtf8String() = default;
-  CUtf8String(char c);                                                             // NOLINT
-  CUtf8String(char16_t c);                                                         // NOLINT
+  CUtf8String(char c);      // NOLINT
+  CUtf8String(char16_t c);  // NOLINT
   // With the default limit the text is repaired; any other limit cuts it to
   // the longest loosely well-formed prefix of at most that many bytes.
-  CUtf8String(const char* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);      // NOLINT
+  CUtf8String(const char* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);  // NOLINT
   // Encodes, then cuts at the last character boundary within the limit.
   CUtf8String(const WCHAR* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);     // NOLINT
   CUtf8String(const char32_t* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);  // NOLINT

@@ -22,9 +22,9 @@ FILETIME ToFileTime(const os::PathStatus& status) {
   constexpr std::int64_t kMaxSeconds = static_cast<std::int64_t>(kMaxTicks / kTicksPerSecond);
   if (seconds >= -kEpochSeconds) {
     std::int64_t since1601 = seconds + kEpochSeconds;
-    ticks = since1601 > kMaxSeconds ? kMaxTicks
-                                    : static_cast<std::uint64_t>(since1601) * kTicksPerSecond +
-                                          status.mtime_nanoseconds / 100;
+    ticks = since1601 > kMaxSeconds
+                ? kMaxTicks
+                : static_cast<std::uint64_t>(since1601) * kTicksPerSecond + status.mtime_nanoseconds / 100;
     if (ticks > kMaxTicks) ticks = kMaxTicks;
   }
   static_assert(kUnixEpochTicks == 11644473600ull * kTicksPerSecond);
@@ -96,8 +96,11 @@ FILETIME GetLastModificationTime(const WCHAR* path) {
   if (p.empty()) return FILETIME{0, 0};
   std::size_t slash = p.rfind(u'/');
   std::u16string_view last = slash == std::u16string_view::npos ? p : p.substr(slash + 1);
-  if (!fs::HasWildcards(last)) return os::Status(fs::Native(p), status) == 0 ? ToFileTime(status) : FILETIME{0, 0};
-  std::u16string_view folder = slash == std::u16string_view::npos ? u"." : slash == 0 ? u"/" : p.substr(0, slash);
+  if (!fs::HasWildcards(last))
+    return os::Status(fs::Native(p), status) == 0 ? ToFileTime(status) : FILETIME{0, 0};
+  std::u16string_view folder = slash == std::u16string_view::npos ? u"."
+                               : slash == 0                       ? u"/"
+                                                                  : p.substr(0, slash);
   fs::NamePattern pattern(fs::Native(last));
   os::DirectoryReader reader;
   reader.Open(fs::Native(folder));

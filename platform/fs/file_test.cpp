@@ -1,9 +1,8 @@
 // File functions: existence, moving, deleting, size, read-only state and
 // write times.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include "libplatform/files.h"
 #include "tests/support/test_support.h"
@@ -60,11 +59,20 @@ TEST(IsPathUNCShare, Table) {
     const WCHAR* path;
     bool expected;
   } rows[] = {
-      {u"//a/b", true},         {u"//srv/share", true},  {u"//srv/share/", true},
-      {u"//srv//share", true},  {u"//srv/share///", true}, {u"//ab", false},
-      {u"//srv", false},        {u"//srv/", false},      {u"//srv/share/dir", false},
-      {u"/srv/share", false},   {u"srv/share", false},   {u"/////", false},
-      {u"", false},             {nullptr, false},
+      {u"//a/b", true},
+      {u"//srv/share", true},
+      {u"//srv/share/", true},
+      {u"//srv//share", true},
+      {u"//srv/share///", true},
+      {u"//ab", false},
+      {u"//srv", false},
+      {u"//srv/", false},
+      {u"//srv/share/dir", false},
+      {u"/srv/share", false},
+      {u"srv/share", false},
+      {u"/////", false},
+      {u"", false},
+      {nullptr, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testsupport::U8(row.path));
@@ -80,8 +88,12 @@ TEST(DirectoryExists, Table) {
     std::string path;
     bool expected;
   } rows[] = {
-      {dir.Path("sub"), true},    {dir.Path("sub/"), true},       {dir.Path("file.txt"), false},
-      {dir.Path("file.txt/"), false}, {dir.Path("nothing"), false}, {"/", true},
+      {dir.Path("sub"), true},
+      {dir.Path("sub/"), true},
+      {dir.Path("file.txt"), false},
+      {dir.Path("file.txt/"), false},
+      {dir.Path("nothing"), false},
+      {"/", true},
       {"", false},
   };
   for (const auto& row : rows) {
@@ -114,7 +126,7 @@ TEST(FileDelete, DeletesFilesAndLinksButNotDirectories) {
   ASSERT_EQ(chmod(dir.Path("target").c_str(), 0444), 0);
   ASSERT_EQ(symlink("target", dir.Path("link").c_str()), 0);
   FileDelete(dir.WPath("link"));
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(lstat(dir.Path("link").c_str(), &st), 0);
   ASSERT_EQ(stat(dir.Path("target").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u) << "the link's target is not touched";
@@ -146,7 +158,7 @@ TEST(ReadOnly, ClearsAndRestoresWritePermission) {
   TempDir dir;
   dir.WriteFile("f", "x");
   ASSERT_EQ(chmod(dir.Path("f").c_str(), 0664), 0);
-  struct stat st{};
+  struct stat st {};
   FileMakeReadOnly(dir.WPath("f"));
   ASSERT_EQ(stat(dir.Path("f").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -20,7 +21,7 @@ using testsupport::WaitFor;
 namespace {
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -169,4 +170,29 @@ TEST(CFileLockProcesses, NeverTwoHoldersAtOnce) {
   for (int i = 0; i < kProcesses; ++i) workers.push_back(std::make_unique<BackgroundProcess>(worker));
   for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << "a second holder was inside";
   EXPECT_FALSE(Exists(dir.Path("shared.lck")));
+}
+
+TEST(CFileLock, ThreadsOfOneProcessExcludeEachOther) {
+  TempDir dir;
+  std::atomic<int> inside{0}, doubles{0}, taken{0};
+  auto worker = [&] {
+    for (int round = 0; round < 200; ++round) {
+      for (int attempt = 0; attempt < 100000; ++attempt) {
+        try {
+          CFileLock lock(dir.WPath("shared"), false);
+          if (inside.fetch_add(1) != 0) ++doubles;
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          inside.fetch_sub(1);
+          ++taken;
+          break;
+        } catch (const CFileLock::failure&) {
+        }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(doubles.load(), 0);
+  EXPECT_EQ(taken.load(), 800);
 }

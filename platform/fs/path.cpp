@@ -1,7 +1,7 @@
 // CPath: questions about the parts of one path text.
 #include "libplatform/path.h"
 
-#include "platform/os/os_path.h"
+#include "libplatform/files.h"
 
 namespace zorvplatform {
 namespace {
@@ -44,7 +44,13 @@ CString CPath::GetFileExtension() const {
   return m_path.Mid(dot + 1);
 }
 
-bool CPath::IsExist(CString base) const { return os::PathExists(NameToUtf8((base + m_path).View())); }
+bool CPath::IsExist(CString base) const {
+  const CString whole = base + m_path;
+  // FileExists reads up to the first zero unit; a text that holds one names
+  // no file rather than a shorter path.
+  if (whole.View().find(u'\0') != std::u16string_view::npos) return false;
+  return FileExists(whole);
+}
 
 bool CPath::IsEmpty() const { return m_path.IsEmpty(); }
 

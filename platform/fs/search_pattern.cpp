@@ -10,8 +10,11 @@ namespace {
 std::size_t CharacterLength(std::string_view name, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[i + k]); };
   unsigned char lead = byte(0);
-  std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+  std::size_t n = lead < 0x80                    ? 1
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 1;
   if (n == 1 || i + n > name.size()) return 1;
   for (std::size_t k = 1; k < n; ++k)
     if ((byte(k) & 0xC0) != 0x80) return 1;

@@ -63,8 +63,9 @@ TEST(CFileSearch, RecursiveWalkReportsFilesFirstAndDirectoriesAfterTheirContents
   ASSERT_EQ(rec.calls.size(), 6u);
   // The two top files come first, in the system's order.
   EXPECT_EQ(Sorted({rec.calls[0], rec.calls[1]}), (std::vector<std::string>{"F top/a.txt", "F top/z.txt"}));
-  EXPECT_EQ(std::vector<std::string>(rec.calls.begin() + 2, rec.calls.end()),
-            (std::vector<std::string>{"F top/sub/b.txt", "F top/sub/deep/c.txt", "D top/sub/deep", "D top/sub"}));
+  EXPECT_EQ(
+      std::vector<std::string>(rec.calls.begin() + 2, rec.calls.end()),
+      (std::vector<std::string>{"F top/sub/b.txt", "F top/sub/deep/c.txt", "D top/sub/deep", "D top/sub"}));
 }
 
 TEST(CFileSearch, TrailingSeparatorGivesTheSamePaths) {
@@ -92,8 +93,8 @@ TEST(CFileSearch, PatternFiltersFilesButEveryDirectoryIsEntered) {
   dir.WriteFile("top/.hidden.log", "");
   Recorder rec(dir.path() + "/");
   CFileSearch().FindFile(dir.WPath("top"), u"*.log", &rec, true);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"F top/.hidden.log", "F top/sub/deep/x.log", "D top/sub/deep",
-                                                 "D top/sub"}));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"F top/.hidden.log", "F top/sub/deep/x.log",
+                                                 "D top/sub/deep", "D top/sub"}));
 }
 
 TEST(CFileSearch, StopsAtOnceWhenACallbackSaysSo) {
@@ -216,13 +217,33 @@ TEST(NamePattern, Table) {
     const char* name;
     bool expected;
   } rows[] = {
-      {"*.*", "noext", true},        {"*.*", ".profile", true},   {"*", "anything", true},
-      {"*.txt", "a.txt", true},      {"*.txt", "a.txt.bak", false}, {"*.txt", "a.TXT", false},
-      {"a?c", "abc", true},          {"a?c", "ac", false},        {"a?c", "a\xc3\xa9" "c", true},
-      {"a?c", "a\xff" "c", true},    {"?", "\xf0\x9f\x98\x80", true}, {"??", "\xf0\x9f\x98\x80", false},
-      {"*a*b*c", "xxaxxbxxc", true}, {"*a*b*c", "xxaxxcxxb", false}, {"**", "", true},
-      {"a*", "a", true},             {"*x", "", false},           {"exact", "exact", true},
-      {"exact", "exact2", false},    {"*.", "name", false},       {"a*a*a*a*a*b", many_a.c_str(), false},
+      {"*.*", "noext", true},
+      {"*.*", ".profile", true},
+      {"*", "anything", true},
+      {"*.txt", "a.txt", true},
+      {"*.txt", "a.txt.bak", false},
+      {"*.txt", "a.TXT", false},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"a?c",
+       "a\xc3\xa9"
+       "c",
+       true},
+      {"a?c",
+       "a\xff"
+       "c",
+       true},
+      {"?", "\xf0\x9f\x98\x80", true},
+      {"??", "\xf0\x9f\x98\x80", false},
+      {"*a*b*c", "xxaxxbxxc", true},
+      {"*a*b*c", "xxaxxcxxb", false},
+      {"**", "", true},
+      {"a*", "a", true},
+      {"*x", "", false},
+      {"exact", "exact", true},
+      {"exact", "exact2", false},
+      {"*.", "name", false},
+      {"a*a*a*a*a*b", many_a.c_str(), false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.pattern) + " / " + testsupport::Hex(row.name));

@@ -53,7 +53,8 @@ TEST(TextFile, AppendMarksOnlyNewOrEmptyFiles) {
   ASSERT_NE(f, nullptr);
   std::fputs("b\n", f);
   CloseTextFile(f);
-  EXPECT_EQ(Hex(dir.ReadFile("log.txt")), Hex("\xEF\xBB\xBF" "a\r\nb\r\n"));
+  EXPECT_EQ(Hex(dir.ReadFile("log.txt")), Hex("\xEF\xBB\xBF"
+                                              "a\r\nb\r\n"));
 
   dir.WriteFile("empty.txt", "");
   f = OpenTextFileForAppend(dir.WPath("empty.txt"), 0);
@@ -71,7 +72,9 @@ TEST(TextFile, AppendMarksOnlyNewOrEmptyFiles) {
 
 TEST(TextFile, AppendToUtf16FileWritesUtf16) {
   TempDir dir;
-  dir.WriteFile("w.txt", std::string("\xFF\xFE" "a\0", 4));
+  dir.WriteFile("w.txt", std::string("\xFF\xFE"
+                                     "a\0",
+                                     4));
   FILE* f = OpenTextFileForAppend(dir.WPath("w.txt"), 0);
   ASSERT_NE(f, nullptr);
   // The euro sign is split over two writes on purpose.
@@ -79,8 +82,9 @@ TEST(TextFile, AppendToUtf16FileWritesUtf16) {
   std::fflush(f);
   std::fputs("\xac\xf0\x9f\x98\x80", f);
   CloseTextFile(f);
-  EXPECT_EQ(Hex(dir.ReadFile("w.txt")),
-            Hex(std::string("\xFF\xFE" "a\0\r\0\n\0\xAC\x20\x3D\xD8\x00\xDE", 14)));
+  EXPECT_EQ(Hex(dir.ReadFile("w.txt")), Hex(std::string("\xFF\xFE"
+                                                        "a\0\r\0\n\0\xAC\x20\x3D\xD8\x00\xDE",
+                                                        14)));
 }
 
 TEST(TextFile, ReadSkipsMarkAndTurnsCrLfIntoLf) {
@@ -97,8 +101,18 @@ TEST(TextFile, ReadSkipsMarkAndTurnsCrLfIntoLf) {
       {"mark only", "\xEF\xBB\xBF", ""},
       {"short", "x", "x"},
       {"empty", "", ""},
-      {"utf16", std::string("\xFF\xFE" "h\0\r\0\n\0\xAC\x20\x3D\xD8\x00\xDE", 14), "h\n\xe2\x82\xac\xf0\x9f\x98\x80"},
-      {"utf16 broken", std::string("\xFF\xFE\x00\xD8" "a\0" "b", 7), "\xef\xbf\xbd" "a\xef\xbf\xbd"},
+      {"utf16",
+       std::string("\xFF\xFE"
+                   "h\0\r\0\n\0\xAC\x20\x3D\xD8\x00\xDE",
+                   14),
+       "h\n\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"utf16 broken",
+       std::string("\xFF\xFE\x00\xD8"
+                   "a\0"
+                   "b",
+                   7),
+       "\xef\xbf\xbd"
+       "a\xef\xbf\xbd"},
   };
   // Long enough to cross the reader's internal pieces with a CR LF on the seam.
   std::string big_disk, big_text;
@@ -125,7 +139,9 @@ TEST(TextFile, ReadSkipsMarkAndTurnsCrLfIntoLf) {
 
 TEST(TextFile, ReadUtf16CharGivesUnitsAndSurrogatePairs) {
   TempDir dir;
-  dir.WriteFile("u.txt", "\xEF\xBB\xBF" "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\r\nz");
+  dir.WriteFile("u.txt",
+                "\xEF\xBB\xBF"
+                "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\r\nz");
   FILE* f = OpenTextFileForRead(dir.WPath("u.txt"), 0);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"a\u00e9\u20ac\U0001F600\nz"));
@@ -134,7 +150,12 @@ TEST(TextFile, ReadUtf16CharGivesUnitsAndSurrogatePairs) {
 
   // Bytes that are not UTF-8 give U+FFFD each time, and the next character
   // is not lost.
-  dir.WriteFile("bad.txt", "\xff" "a\xc3" "b\xe2\x82" "\xed\xa0\x80" "c\xf0\x9f\x98");
+  dir.WriteFile("bad.txt",
+                "\xff"
+                "a\xc3"
+                "b\xe2\x82"
+                "\xed\xa0\x80"
+                "c\xf0\x9f\x98");
   f = OpenTextFileForRead(dir.WPath("bad.txt"), 0);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"\ufffda\ufffdb\ufffd\ufffdc\ufffd"));

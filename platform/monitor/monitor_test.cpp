@@ -113,6 +113,69 @@ TEST(DirectoryMonitor, ThrowsTheSystemErrorWhenItCannotWatch) {
 }
 
 // ---------------------------------------------------------------------------
+// CFileChangeMonitor
+
+// Sets a file's write time to a distinct value (hours back), so that no test
+// depends on the file system's time granularity.
+void SetWriteTime(const std::string& path, int hours_back) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours_back));
+}
+
+TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
+  TempDir dir;
+  dir.WriteFile("f.txt", "");
+  dir.WriteFile("other.txt", "");
+  CFileChangeMonitor monitor(dir.WPath("f.txt").GetString());
+  EXPECT_FALSE(monitor.IsChangePending());
+
+  SetWriteTime(dir.Path("other.txt"), 3);
+  EXPECT_FALSE(monitor.IsChangePending()) << "another file of the folder";
+
+  SetWriteTime(dir.Path("f.txt"), 1);
+  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_FALSE(monitor.IsChangePending());
+
+  fs::remove(dir.Path("f.txt"));
+  EXPECT_TRUE(monitor.IsChangePending()) << "deleted: the zero time";
+  EXPECT_FALSE(monitor.IsChangePending());
+  dir.WriteFile("f.txt", "again");
+  EXPECT_TRUE(monitor.IsChangePending()) << "created again";
+}
+
+TEST(FileChangeMonitor, WithoutAFolderFilterEveryQuestionComparesTheTimes) {
+  TempDir dir;
+  int status = testsupport::RunInChildProcess([&] {
+    if (chdir(dir.path().c_str()) != 0) return 1;
+    dir.WriteFile("x.txt", "");
+    CFileChangeMonitor bare(u"x.txt");
+    CFileChangeMonitor missing_folder(W(dir.path() + "/nowhere/y.txt").GetString());
+    if (bare.IsChangePending() || missing_folder.IsChangePending()) return 2;
+    SetWriteTime(dir.Path("x.txt"), 2);
+    if (!bare.IsChangePending() || bare.IsChangePending()) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(FileChangeMonitor, BackslashesAndEmptyPath) {
+  TempDir dir;
+  dir.WriteFile("f.txt", "");
+  CString path = W(dir.path() + "/f.txt");
+  path.Replace(u'/', u'\\');
+  CFileChangeMonitor monitor(path.GetString());
+  EXPECT_FALSE(monitor.IsChangePending()) << "the first look used the same file";
+  SetWriteTime(dir.Path("f.txt"), 1);
+  EXPECT_TRUE(monitor.IsChangePending());
+
+  try {
+    CFileChangeMonitor empty(u"");
+    ADD_FAILURE() << "no exception";
+  } catch (const CException& e) {
+    EXPECT_EQ(e.GetErrorCode(), ENOENT);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // CDirectoryMonitorEx
 
 struct Scenario {
@@ -127,6 +190,13 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
   auto nothing = [](const TempDir&) {};
   const Scenario scenarios[] = {
       {"create", nothing, [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); }, {{1, "a.txt"}}},
+      {"names are bytes",
+       nothing,
+       [](const TempDir& d) {
+         d.WriteFile("w/\xc3\xa4.txt", "x");
+         d.WriteFile("w/\xff\xfe.bin", "x");
+       },
+       {{1, "\xc3\xa4.txt"}, {1, "\xff\xfe.bin"}}},
       {"write",
        [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
        [](const TempDir& d) { Append(d.Path("w/a.txt"), "y"); },
@@ -443,6 +513,22 @@ TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
   writer.join();
   EXPECT_EQ(result.exit_code, 124) << result.err;
   EXPECT_NE(result.out.find("added f"), std::string::npos) << result.out;
+
+  dir.WriteFile("one.txt", "");
+  done = false;
+  std::thread toucher([&] {
+    for (int i = 0; !done; ++i) {
+      Append(dir.Path("one.txt"), "x");
+      Append(dir.Path("f0"), "x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  auto single = testsupport::RunChild(
+      {"timeout", "-s", "INT", "1.5", PLATFORMCTL_PATH, "watch", dir.path(), "--file", "one.txt"});
+  done = true;
+  toucher.join();
+  EXPECT_NE(single.out.find("modified one.txt\n"), std::string::npos) << single.out;
+  EXPECT_EQ(single.out.find("f0"), std::string::npos) << single.out;
 
   auto missing = testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.Path("missing")});
   EXPECT_EQ(missing.exit_code, 1);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/os/os_fs.h"
+
 namespace zorvplatform::monitor_detail {
 
 namespace {
@@ -63,7 +65,7 @@ int TreeWatch::WatchAt(const std::string& path, int& error) {
 int TreeWatch::WatchBelow(const std::string& top, int top_watch, ChangeList* out) {
   int limit = 0;
   std::vector<std::pair<std::string, int>> pending{{top, top_watch}};
-  std::vector<os::DirectoryEntry> entries;
+  std::vector<ListedEntry> entries;
   while (!pending.empty()) {
     auto [dir, watch] = std::move(pending.back());
     pending.pop_back();
@@ -252,10 +254,12 @@ int DirectoryWatcher::SystemBackend::AddWatch(const std::string& path, bool is_r
 
 void DirectoryWatcher::SystemBackend::RemoveWatch(int watch) { os::RemoveDirectoryWatch(set_, watch); }
 
-bool DirectoryWatcher::SystemBackend::List(const std::string& path,
-                                           std::vector<os::DirectoryEntry>& entries) {
-  int error = 0;
-  return os::ListDirectory(path, entries, error);
+bool DirectoryWatcher::SystemBackend::List(const std::string& path, std::vector<ListedEntry>& entries) {
+  os::DirectoryReader reader;
+  if (reader.Open(path) != 0) return false;
+  os::DirectoryEntry entry;
+  while (reader.Next(entry)) entries.push_back({std::string(entry.name), entry.is_directory});
+  return true;
 }
 
 DirectoryWatcher::DirectoryWatcher(int set, std::string root, bool subtree)

@@ -28,6 +28,12 @@ enum Action : unsigned long {
   kRenamedNewName = 5,
 };
 
+// One entry of a listed directory.
+struct ListedEntry {
+  std::string name;
+  bool is_directory = false;  // a real directory, not a link to one
+};
+
 // The system calls a TreeWatch makes; tests put a fake file tree behind it.
 class WatchBackend {
  public:
@@ -36,7 +42,8 @@ class WatchBackend {
   // Returns the watch, or -1 with `error` set.
   virtual int AddWatch(const std::string& path, bool is_root, int& error) = 0;
   virtual void RemoveWatch(int watch) = 0;
-  virtual bool List(const std::string& path, std::vector<os::DirectoryEntry>& entries) = 0;
+  // Appends the entries of directory `path`; false when it cannot be read.
+  virtual bool List(const std::string& path, std::vector<ListedEntry>& entries) = 0;
 };
 
 // Keeps one watch for the root and, for a subtree watch, one for every
@@ -126,7 +133,7 @@ class DirectoryWatcher {
     explicit SystemBackend(int set) : set_(set) {}
     int AddWatch(const std::string& path, bool is_root, int& error) override;
     void RemoveWatch(int watch) override;
-    bool List(const std::string& path, std::vector<os::DirectoryEntry>& entries) override;
+    bool List(const std::string& path, std::vector<ListedEntry>& entries) override;
 
    private:
     int set_;

@@ -32,7 +32,7 @@ class FakeTree : public WatchBackend {
       it = it->first == path || it->first.rfind(path + "/", 0) == 0 ? entries_.erase(it) : std::next(it);
     auto slash = path.rfind('/');
     auto& siblings = entries_[path.substr(0, slash)];
-    std::erase_if(siblings, [&](const os::DirectoryEntry& e) { return e.name == path.substr(slash + 1); });
+    std::erase_if(siblings, [&](const ListedEntry& e) { return e.name == path.substr(slash + 1); });
   }
 
   int AddWatch(const std::string& path, bool, int& error) override {
@@ -53,7 +53,7 @@ class FakeTree : public WatchBackend {
     live_.erase(watch);
     std::erase_if(watches_, [&](const auto& w) { return w.second == watch; });
   }
-  bool List(const std::string& path, std::vector<os::DirectoryEntry>& entries) override {
+  bool List(const std::string& path, std::vector<ListedEntry>& entries) override {
     auto it = entries_.find(path);
     if (it == entries_.end()) return false;
     entries = it->second;
@@ -70,7 +70,7 @@ class FakeTree : public WatchBackend {
     if (slash == 0 || slash == std::string::npos) return;
     entries_[path.substr(0, slash)].push_back({path.substr(slash + 1), is_directory});
   }
-  std::map<std::string, std::vector<os::DirectoryEntry>> entries_;
+  std::map<std::string, std::vector<ListedEntry>> entries_;
   std::map<std::string, int> watches_;
   std::set<int> live_;
   int next_ = 1;

@@ -1,9 +1,11 @@
 // Linux: status, names, directory reading, lock files and text streams.
+#include "platform/os/os_fs.h"
+
 #include <dirent.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +13,6 @@
 #include <cstring>
 
 #include "platform/os/os.h"
-#include "platform/os/os_fs.h"
 
 namespace zorvplatform::os {
 
@@ -29,21 +30,21 @@ void Fill(const struct stat& st, PathStatus& status) {
 }  // namespace
 
 int Status(const std::string& path, PathStatus& status) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errno;
   Fill(st, status);
   return 0;
 }
 
 int LinkStatus(const std::string& path, PathStatus& status) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return errno;
   Fill(st, status);
   return 0;
 }
 
 int SetWritable(const std::string& path, bool writable) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errno;
   mode_t mode = st.st_mode & 07777;
   mode = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -64,7 +65,7 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
   }
   error = errno;
   if (error != EPERM && error != EMLINK) return error;
-  struct stat st{};
+  struct stat st {};
   if (lstat(to.c_str(), &st) == 0) return EEXIST;
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -74,7 +75,7 @@ int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) ==
 int RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0 ? 0 : errno; }
 
 int RemoveName(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   return unlink(path.c_str()) == 0 ? 0 : errno;
 }
@@ -176,7 +177,7 @@ bool DirectoryReader::Next(DirectoryEntry& entry) {
     } else if (e->d_type != DT_UNKNOWN) {
       entry.is_directory = false;
     } else {
-      struct stat st{};
+      struct stat st {};
       entry.is_directory = fstatat(fd_, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     return true;
@@ -186,7 +187,7 @@ bool DirectoryReader::Next(DirectoryEntry& entry) {
 int DirectoryReader::EntryStatus(std::string_view name, PathStatus& status) const {
   if (fd_ < 0) return EBADF;
   std::string zname(name);
-  struct stat st{};
+  struct stat st {};
   if (fstatat(fd_, zname.c_str(), &st, 0) != 0) return errno;
   Fill(st, status);
   return 0;
@@ -211,7 +212,7 @@ int TryLockFile(const std::string& path, int& fd) {
       f = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (f < 0 && errno == EINTR);
     if (f < 0) return errno;
-    struct stat held{};
+    struct stat held {};
     if (fstat(f, &held) != 0 || S_ISDIR(held.st_mode)) {
       int error = S_ISDIR(held.st_mode) ? EISDIR : errno;
       close(f);
@@ -227,7 +228,7 @@ int TryLockFile(const std::string& path, int& fd) {
       return error == EWOULDBLOCK ? EWOULDBLOCK : error;
     }
     // The lock is ours; it counts only if the path still names this file.
-    struct stat now{};
+    struct stat now {};
     if (fstat(f, &held) == 0 && held.st_nlink > 0 && stat(path.c_str(), &now) == 0 &&
         now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
       fd = f;
@@ -240,7 +241,8 @@ int TryLockFile(const std::string& path, int& fd) {
 
 void ReleaseLockFile(const std::string& path, int fd) {
   if (fd < 0) return;
-  struct stat held{}, now{};
+  struct stat held {
+  }, now{};
   if (fstat(fd, &held) == 0 && lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
       now.st_ino == held.st_ino)
     unlink(path.c_str());
@@ -290,9 +292,15 @@ std::FILE* OpenFunctionStream(std::unique_ptr<StreamFunctions> functions, const 
 int OpenTextDescriptor(const std::string& path, TextOpen mode, int& error) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case TextOpen::Read: flags |= O_RDONLY; break;
-    case TextOpen::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case TextOpen::Append: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+    case TextOpen::Read:
+      flags |= O_RDONLY;
+      break;
+    case TextOpen::Write:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case TextOpen::Append:
+      flags |= O_RDWR | O_CREAT | O_APPEND;
+      break;
   }
   int fd;
   do {
@@ -302,7 +310,7 @@ int OpenTextDescriptor(const std::string& path, TextOpen mode, int& error) {
     error = errno;
     return -1;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     error = EISDIR;

@@ -102,7 +102,7 @@ void ReleaseLockFile(const std::string& path, int fd);
 class StreamFunctions {
  public:
   virtual ~StreamFunctions() = default;
-  virtual long Read(char* buffer, std::size_t size) = 0;   // bytes, 0 at end, -1 error
+  virtual long Read(char* buffer, std::size_t size) = 0;         // bytes, 0 at end, -1 error
   virtual long Write(const char* buffer, std::size_t size) = 0;  // bytes taken, -1 error
   // Moves to `offset` from 0 (start), 1 (current) or 2 (end); false when the
   // stream cannot.

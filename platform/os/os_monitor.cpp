@@ -1,14 +1,12 @@
 // Linux: change monitors on inotify.
 #include "platform/os/os_monitor.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -89,6 +87,7 @@ int ReadEvents(int set, std::vector<WatchEvent>& events) {
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       inotify_event record;
       std::memcpy(&record, buffer + at, sizeof record);
+      if (record.len > static_cast<std::size_t>(n - at) - sizeof record) break;
       WatchEvent event;
       event.watch = record.wd;
       event.flags = FlagsFromMask(record.mask);
@@ -112,33 +111,6 @@ void DiscardEvents(int set) {
 
 bool IsResourceLimit(int error) {
   return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE;
-}
-
-bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, int& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    error = errno;
-    close(fd);
-    return false;
-  }
-  errno = 0;
-  while (dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    bool is_directory = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      is_directory = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    }
-    entries.push_back({name, is_directory});
-  }
-  closedir(dir);
-  return true;
 }
 
 }  // namespace zorvplatform::os

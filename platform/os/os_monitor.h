@@ -31,11 +31,6 @@ struct WatchEvent {
   std::string name;
 };
 
-struct DirectoryEntry {
-  std::string name;
-  bool is_directory = false;  // a real directory, not a link to one
-};
-
 // A new, empty watch set (non-blocking, close-on-exec); -1 with `error` set.
 int CreateWatchSet(int& error);
 void CloseWatchSet(int set);
@@ -60,9 +55,5 @@ void DiscardEvents(int set);
 // resource (the per-user watch limit, memory, descriptors), as opposed to a
 // directory that vanished or may not be read.
 bool IsResourceLimit(int error);
-
-// The entries of directory `path`, without "." and ".."; false with `error`
-// set when it cannot be read.
-bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, int& error);
 
 }  // namespace zorvplatform::os

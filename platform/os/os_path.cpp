@@ -165,9 +165,4 @@ bool FreeBytesAvailable(const std::string& path, std::uint64_t& bytes) {
   return true;
 }
 
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return IsSystemName(path) && stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace zorvplatform::os

@@ -26,7 +26,4 @@ FileSystemKind FileSystemKindOf(const std::string& path);
 // holds `path` (which must exist); false on failure. Saturates below ~0.
 bool FreeBytesAvailable(const std::string& path, std::uint64_t& bytes);
 
-// True when `path` names something that exists (stat, following links).
-bool PathExists(const std::string& path);
-
 }  // namespace zorvplatform::os

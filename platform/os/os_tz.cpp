@@ -46,7 +46,8 @@ bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& b
         ok = false;
         break;
       }
-      if (done == bytes.size()) bytes.resize(bytes.size() * 2 > maxBytes + 1 ? maxBytes + 1 : bytes.size() * 2);
+      if (done == bytes.size())
+        bytes.resize(bytes.size() * 2 > maxBytes + 1 ? maxBytes + 1 : bytes.size() * 2);
     }
     bytes.resize(ok ? done : 0);
   }

@@ -1,5 +1,6 @@
 // CUtf8String case operations and comparisons over the Unicode 9.0 simple
 // case mappings.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,92 +48,124 @@ inline std::uint64_t MapAsciiWord(std::uint64_t word) {
   return kLower ? (word | letters) : (word & ~letters);
 }
 
-// Rewrites every character of `bytes` (all of them, also past a zero byte)
-// through `table` into a new string, which it returns.
+// UTF-8 form of `cp` in the low bytes of the result (first byte lowest),
+// and its length; length 0 above U+10FFFF.
+inline std::uint32_t EncodeWord(char32_t cp, unsigned& length) {
+  std::uint32_t two = (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8;
+  std::uint32_t three = (0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16;
+  std::uint32_t four = (0xF0 | cp >> 18) | (0x80 | (cp >> 12 & 0x3F)) << 8 | (0x80 | (cp >> 6 & 0x3F)) << 16 |
+                       (0x80u | (cp & 0x3F)) << 24;
+  length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : cp <= 0x10FFFF ? 4 : 0;
+  return cp < 0x80 ? cp : cp < 0x800 ? two : cp < 0x10000 ? three : four;
+}
+
+// Maps the ASCII bytes s[0, n) into out (which may be s).
 template <bool kLower>
-std::string MapCase(const std::string& bytes, const CaseTable& table) {
+void MapAscii(const unsigned char* s, std::size_t n, unsigned char* out) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    word = MapAsciiWord<kLower>(word);
+    std::memcpy(out + i, &word, 8);
+  }
+  for (; i < n; ++i) out[i] = static_cast<unsigned char>(MapAsciiWord<kLower>(s[i]));
+}
+
+// Offset of the first byte 0x80-0xFF in s[0, n), or n.
+std::size_t AsciiPrefix(const unsigned char* s, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s + i, 8);
+    std::memcpy(&b, s + i + 8, 8);
+    if (((a | b) & kHighBits) != 0) break;
+  }
+  while (i < n && s[i] < 0x80) ++i;
+  return i;
+}
+
+// Rewrites every character of `bytes` (all of them, also past a zero byte)
+// through `table`. Text that is all ASCII is mapped in place; anything else
+// goes into a new string that is swapped in at the end, so that a failed
+// allocation leaves the old content.
+template <bool kLower>
+void MapCase(std::string& bytes, const CaseTable& table) {
   const std::size_t n = bytes.size();
   auto* s = reinterpret_cast<const unsigned char*>(bytes.c_str());
-  // A character grows by at most half its length (2 -> 3 bytes); a sequence
-  // cut short by a zero byte by at most 2 bytes per zero byte.
+  std::size_t i = AsciiPrefix(s, n);
+  if (i == n) {
+    MapAscii<kLower>(s, n, reinterpret_cast<unsigned char*>(bytes.data()));
+    return;
+  }
   std::string out;
   std::size_t capacity = n + n / 2 + 16;
   out.resize(capacity);
-  char* o = out.data();
+  MapAscii<kLower>(s, i, reinterpret_cast<unsigned char*>(out.data()));
+  char* o = out.data() + i;
   char* limit = out.data() + capacity;
-  std::size_t i = 0;
   while (i < n) {
-    if (limit - o < 16) {
+    if (limit - o < 16) {  // only content cut short by zero bytes grows more than by half
       std::size_t used = static_cast<std::size_t>(o - out.data());
-      capacity = capacity + capacity / 2 + 16;
+      capacity += capacity / 2 + 16;
       out.resize(capacity);
       o = out.data() + used;
       limit = out.data() + capacity;
     }
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if ((word & kHighBits) == 0) {
-        word = MapAsciiWord<kLower>(word);
-        std::memcpy(o, &word, 8);
-        o += 8;
-        i += 8;
-        continue;
-      }
-    }
     unsigned char lead = s[i];
     if (lead < 0x80) {
-      std::uint64_t word = lead;
-      *o++ = static_cast<char>(MapAsciiWord<kLower>(word));
+      if (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if ((word & kHighBits) == 0) {
+          word = MapAsciiWord<kLower>(word);
+          std::memcpy(o, &word, 8);
+          o += 8;
+          i += 8;
+          continue;
+        }
+      }
+      *o++ = static_cast<char>(MapAsciiWord<kLower>(lead));
       ++i;
       continue;
     }
-    // Decoded as the walk by utf8_sequence_lengths decodes it: following
-    // bytes masked, not tested; a sequence cut short by a zero byte decoded
-    // with zero bits in its place.
-    const char* p = bytes.c_str() + i;
+    // Decoded as the walk by utf8_sequence_lengths decodes: following bytes
+    // masked, not tested; a sequence cut short by a zero byte decoded with
+    // zero bits in place of the missing bytes.
     unsigned length = CUtf8String::utf8_sequence_lengths[lead];
-    std::size_t step = utf8::StepLength(p);
-    char32_t cp;
-    if (length == 1) {
-      i += 1;
-      continue;  // a stray byte decodes to a negative value: nothing is written
-    } else if (length > 4) {
-      cp = 0;
+    if (length == 1) {  // a stray byte decodes to a negative value: nothing is written
+      ++i;
+      continue;
+    }
+    unsigned char b[4] = {lead, 0, 0, 0};
+    std::size_t step;
+    if (length <= 4 && i + 4 <= n) {
+      std::memcpy(b, s + i, 4);
+      step = length;
+      if ((b[1] == 0) | ((length > 2) & (b[2] == 0)) | ((length > 3) & (b[3] == 0))) {
+        step = utf8::StepLength(bytes.c_str() + i);
+        for (std::size_t k = step; k < 4; ++k) b[k] = 0;
+      }
     } else {
-      unsigned char b[4] = {lead, 0, 0, 0};
-      for (std::size_t k = 1; k < step; ++k) b[k] = s[i + k];
-      if (length == 2)
-        cp = char32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
-      else if (length == 3)
-        cp = char32_t(b[0] & 0x0F) << 12 | char32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
-      else
-        cp = char32_t(b[0] & 0x07) << 18 | char32_t(b[1] & 0x3F) << 12 | char32_t(b[2] & 0x3F) << 6 |
-             (b[3] & 0x3F);
+      step = utf8::StepLength(bytes.c_str() + i);
+      for (std::size_t k = 1; k < step && k < 4; ++k) b[k] = s[i + k];
     }
     i += step;
-    cp = table.Map(cp);
-    if (cp < 0x80) {
-      *o++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      o[0] = static_cast<char>(0xC0 + (cp >> 6));
-      o[1] = static_cast<char>(0x80 + (cp & 0x3F));
-      o += 2;
-    } else if (cp < 0x10000) {
-      o[0] = static_cast<char>(0xE0 + (cp >> 12));
-      o[1] = static_cast<char>(0x80 + (cp >> 6 & 0x3F));
-      o[2] = static_cast<char>(0x80 + (cp & 0x3F));
-      o += 3;
-    } else if (cp <= 0x10FFFF) {
-      o[0] = static_cast<char>(0xF0 + (cp >> 18));
-      o[1] = static_cast<char>(0x80 + (cp >> 12 & 0x3F));
-      o[2] = static_cast<char>(0x80 + (cp >> 6 & 0x3F));
-      o[3] = static_cast<char>(0x80 + (cp & 0x3F));
-      o += 4;
-    }
+    char32_t cp2 = char32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+    char32_t cp3 = char32_t(b[0] & 0x0F) << 12 | char32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+    char32_t cp4 = char32_t(b[0] & 0x07) << 18 | char32_t(b[1] & 0x3F) << 12 | char32_t(b[2] & 0x3F) << 6 |
+                   (b[3] & 0x3F);
+    char32_t cp = length == 2 ? cp2 : length == 3 ? cp3 : length == 4 ? cp4 : 0;
+    unsigned written;
+    std::uint32_t word = EncodeWord(table.Map(cp), written);
+    o[0] = static_cast<char>(word);
+    o[1] = static_cast<char>(word >> 8);
+    o[2] = static_cast<char>(word >> 16);
+    o[3] = static_cast<char>(word >> 24);
+    o += written;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
+  bytes.swap(out);
 }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
@@ -148,14 +181,12 @@ char32_t CUtf8String::ToLowerCodePoint(char32_t cp) { return ToLowerTable().Map(
 char32_t CUtf8String::ToUpperCodePoint(char32_t cp) { return ToUpperTable().Map(cp); }
 
 CUtf8String& CUtf8String::MakeLower() {
-  std::string mapped = MapCase<true>(bytes_, ToLowerTable());
-  bytes_.swap(mapped);
+  MapCase<true>(bytes_, ToLowerTable());
   return *this;
 }
 
 CUtf8String& CUtf8String::MakeUpper() {
-  std::string mapped = MapCase<false>(bytes_, ToUpperTable());
-  bytes_.swap(mapped);
+  MapCase<false>(bytes_, ToUpperTable());
   return *this;
 }
 

@@ -1,12 +1,15 @@
 // Case tables (contents as Unicode 9.0 defines them), MakeLower/MakeUpper,
 // Compare, CompareNoCase and ScrambleText.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "libplatform/utf8_string.h"
 #include "platform/text/case_tables.h"
@@ -20,7 +23,8 @@ namespace {
 template <std::size_t N>
 std::map<char32_t, char32_t> AsMap(const CasePair (&pairs)[N]) {
   std::map<char32_t, char32_t> map;
-  for (const CasePair& p : pairs) EXPECT_TRUE(map.emplace(p.from, p.to).second) << std::hex << unsigned(p.from);
+  for (const CasePair& p : pairs)
+    EXPECT_TRUE(map.emplace(p.from, p.to).second) << std::hex << unsigned(p.from);
   return map;
 }
 
@@ -45,7 +49,8 @@ void ExpectBlocks(const std::map<char32_t, char32_t>& map, const std::vector<Blo
     int count = 0;
     for (auto it = map.lower_bound(b.first); it != map.end() && it->first <= b.last; ++it) ++count;
     EXPECT_EQ(count, b.count) << std::hex << unsigned(b.first) << "-" << unsigned(b.last);
-    EXPECT_TRUE(map.count(b.first) && map.count(b.last)) << std::hex << unsigned(b.first) << "-" << unsigned(b.last);
+    EXPECT_TRUE(map.count(b.first) && map.count(b.last))
+        << std::hex << unsigned(b.first) << "-" << unsigned(b.last);
     total += static_cast<std::size_t>(count);
   }
   EXPECT_EQ(total, map.size()) << "keys outside the listed blocks";
@@ -56,25 +61,23 @@ TEST(CaseTables, KeysByBlock) {
   auto upper = AsMap(kToUpperPairs);
   EXPECT_EQ(lower.size(), 1231u);
   EXPECT_EQ(upper.size(), 1274u);
-  ExpectBlocks(lower, {{0x0041, 0x005A, 26},   {0x00C0, 0x00DE, 30},   {0x0100, 0x017D, 63},
-                       {0x0181, 0x024E, 103},  {0x0370, 0x03FF, 57},   {0x0400, 0x04FE, 124},
-                       {0x0500, 0x052E, 24},   {0x0531, 0x0556, 38},   {0x10A0, 0x10CD, 40},
-                       {0x13A0, 0x13F5, 86},   {0x1E00, 0x1EFE, 124},  {0x1F08, 0x1FFB, 69},
-                       {0x2126, 0x2132, 4},    {0x2183, 0x2183, 1},    {0x2C00, 0x2C2E, 47},
-                       {0x2C60, 0x2C7F, 15},   {0x2C80, 0x2CF2, 53},   {0xA640, 0xA69A, 37},
-                       {0xA722, 0xA7B6, 71},   {0xFF21, 0xFF3A, 26},   {0x10400, 0x10427, 40},
-                       {0x104B0, 0x104D3, 36}, {0x10C80, 0x10CB2, 51}, {0x118A0, 0x118BF, 32},
-                       {0x1E900, 0x1E921, 34}});
-  ExpectBlocks(upper, {{0x0061, 0x007A, 26},   {0x00B5, 0x00FF, 32},   {0x0101, 0x017F, 63},
-                       {0x0180, 0x024F, 82},   {0x0250, 0x029E, 36},   {0x0371, 0x03FB, 64},
-                       {0x0430, 0x04FF, 124},  {0x0501, 0x052F, 24},   {0x0561, 0x0586, 38},
-                       {0x13F8, 0x13FD, 6},    {0x1C80, 0x1C88, 9},    {0x1D79, 0x1D7D, 2},
-                       {0x1E01, 0x1EFF, 124},  {0x1F00, 0x1FF3, 97},   {0x214E, 0x214E, 1},
-                       {0x2184, 0x2184, 1},    {0x2C30, 0x2C5E, 47},   {0x2C61, 0x2C76, 8},
-                       {0x2C81, 0x2CF3, 53},   {0x2D00, 0x2D2D, 40},   {0xA641, 0xA69B, 37},
-                       {0xA723, 0xA7B7, 60},   {0xAB53, 0xAB53, 1},    {0xAB70, 0xABBF, 80},
-                       {0xFF41, 0xFF5A, 26},   {0x10428, 0x1044F, 40}, {0x104D8, 0x104FB, 36},
-                       {0x10CC0, 0x10CF2, 51}, {0x118C0, 0x118DF, 32}, {0x1E922, 0x1E943, 34}});
+  ExpectBlocks(
+      lower, {{0x0041, 0x005A, 26},   {0x00C0, 0x00DE, 30},   {0x0100, 0x017D, 63},   {0x0181, 0x024E, 103},
+              {0x0370, 0x03FF, 57},   {0x0400, 0x04FE, 124},  {0x0500, 0x052E, 24},   {0x0531, 0x0556, 38},
+              {0x10A0, 0x10CD, 40},   {0x13A0, 0x13F5, 86},   {0x1E00, 0x1EFE, 124},  {0x1F08, 0x1FFB, 69},
+              {0x2126, 0x2132, 4},    {0x2183, 0x2183, 1},    {0x2C00, 0x2C2E, 47},   {0x2C60, 0x2C7F, 15},
+              {0x2C80, 0x2CF2, 53},   {0xA640, 0xA69A, 37},   {0xA722, 0xA7B6, 71},   {0xFF21, 0xFF3A, 26},
+              {0x10400, 0x10427, 40}, {0x104B0, 0x104D3, 36}, {0x10C80, 0x10CB2, 51}, {0x118A0, 0x118BF, 32},
+              {0x1E900, 0x1E921, 34}});
+  ExpectBlocks(
+      upper, {{0x0061, 0x007A, 26},   {0x00B5, 0x00FF, 32},   {0x0101, 0x017F, 63},   {0x0180, 0x024F, 82},
+              {0x0250, 0x029E, 36},   {0x0371, 0x03FB, 64},   {0x0430, 0x04FF, 124},  {0x0501, 0x052F, 24},
+              {0x0561, 0x0586, 38},   {0x13F8, 0x13FD, 6},    {0x1C80, 0x1C88, 9},    {0x1D79, 0x1D7D, 2},
+              {0x1E01, 0x1EFF, 124},  {0x1F00, 0x1FF3, 97},   {0x214E, 0x214E, 1},    {0x2184, 0x2184, 1},
+              {0x2C30, 0x2C5E, 47},   {0x2C61, 0x2C76, 8},    {0x2C81, 0x2CF3, 53},   {0x2D00, 0x2D2D, 40},
+              {0xA641, 0xA69B, 37},   {0xA723, 0xA7B7, 60},   {0xAB53, 0xAB53, 1},    {0xAB70, 0xABBF, 80},
+              {0xFF41, 0xFF5A, 26},   {0x10428, 0x1044F, 40}, {0x104D8, 0x104FB, 36}, {0x10CC0, 0x10CF2, 51},
+              {0x118C0, 0x118DF, 32}, {0x1E922, 0x1E943, 34}});
 }
 
 TEST(CaseTables, RoundTripsAndLengthChanges) {
@@ -105,6 +108,28 @@ TEST(CaseTables, RoundTripsAndLengthChanges) {
     EXPECT_TRUE(!lower.count(c) && !upper.count(c)) << std::hex << unsigned(c);
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The checked-in tables are what the generator makes of the Unicode data.
+TEST(CaseTables, MatchGenerator) {
+  const char* shared = std::getenv("PLATFORM_SHARED_DIR");
+  std::string data =
+      std::string(shared != nullptr ? shared : PLATFORM_SHARED_DIR) + "/data/UnicodeData-9.0.0.txt";
+  testsupport::TempDir dir;
+  auto result = testsupport::RunChild({"python3", PLATFORM_SOURCE_DIR "/tools/unicode/gen_case_tables.py",
+                                       data, dir.Path("case_tables.cpp")});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::string checked_in = ReadFile(PLATFORM_SOURCE_DIR "/platform/text/case_tables.cpp");
+  ASSERT_FALSE(checked_in.empty());
+  EXPECT_TRUE(ReadFile(dir.Path("case_tables.cpp")) == checked_in)
+      << "regenerate platform/text/case_tables.cpp";
+}
+
 // The two-level lookup answers as the pair list does, for every code point.
 TEST(CaseTables, LookupMatchesPairs) {
   auto lower = AsMap(kToLowerPairs);
@@ -124,14 +149,15 @@ TEST(CaseMapping, MakeLowerAndUpper) {
   const std::vector<Row> rows = {
       {"\xC3\x80\xC3\x89", "\xC3\xA0\xC3\xA9", "\xC3\x80\xC3\x89"},
       {"a\xC3\x9F", "a\xC3\x9F", "A\xC3\x9F"},  // U+00DF has no uppercase entry
-      {"\xC4\xB0", "i", "\xC4\xB0"},             // U+0130: 2 -> 1 bytes
+      {"\xC4\xB0", "i", "\xC4\xB0"},            // U+0130: 2 -> 1 bytes
       {"\xC4\xB1", "\xC4\xB1", "I"},
-      {"\xE2\x84\xA6", "\xCF\x89", "\xE2\x84\xA6"},  // U+2126 -> U+03C9
-      {"\xC9\x90", "\xC9\x90", "\xE2\xB1\xAF"},      // U+0250 -> U+2C6F: 2 -> 3 bytes
-      {"\xE1\xBA\x9E", "\xC3\x9F", "\xE1\xBA\x9E"},  // U+1E9E -> U+00DF
+      {"\xE2\x84\xA6", "\xCF\x89", "\xE2\x84\xA6"},      // U+2126 -> U+03C9
+      {"\xC9\x90", "\xC9\x90", "\xE2\xB1\xAF"},          // U+0250 -> U+2C6F: 2 -> 3 bytes
+      {"\xE1\xBA\x9E", "\xC3\x9F", "\xE1\xBA\x9E"},      // U+1E9E -> U+00DF
       {"\xE1\xBE\x80", "\xE1\xBE\x80", "\xE1\xBE\x88"},  // U+1F80 -> titlecase U+1F88
       {"\xE1\xBE\x88", "\xE1\xBE\x88", "\xE1\xBE\x88"},
-      {"\xC7\x85\xE2\x85\xA0\xE2\x92\xB6\xE1\xB2\x90\xE1\x83\x90", "\xC7\x85\xE2\x85\xA0\xE2\x92\xB6\xE1\xB2\x90\xE1\x83\x90",
+      {"\xC7\x85\xE2\x85\xA0\xE2\x92\xB6\xE1\xB2\x90\xE1\x83\x90",
+       "\xC7\x85\xE2\x85\xA0\xE2\x92\xB6\xE1\xB2\x90\xE1\x83\x90",
        "\xC7\x85\xE2\x85\xA0\xE2\x92\xB6\xE1\xB2\x90\xE1\x83\x90"},
       {"\xF0\x90\x90\xA8", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},  // U+10428 -> U+10400
       {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x83", "\xCE\xA3\xCE\x91\xCE\xA3"},  // no final sigma
@@ -139,12 +165,18 @@ TEST(CaseMapping, MakeLowerAndUpper) {
        "HELLO, WORLD! 0123456789 [\\]^_`{|}~@"},
       {"", "", ""},
       // Content taken over without validation is decoded as it stands:
-      {"\xE0\x81\x81", "a", "A"},                     // overlong form, rewritten shortest
-      {"\xF4\x90\x80\x80x", "x", "X"},                // above U+10FFFF: dropped
-      {"\x80" "A\xFF", "a", "A"},                     // stray bytes: dropped
-      {"\xC3" "A", "\xC3\xA1", "\xC3\x81"},           // following bytes masked
-      {"A\xC3", "a\xC3\xA0", "A\xC3\x80"},            // cut short by the terminator
+      {"\xE0\x81\x81", "a", "A"},       // overlong form, rewritten shortest
+      {"\xF4\x90\x80\x80x", "x", "X"},  // above U+10FFFF: dropped
+      {"\x80"
+       "A\xFF",
+       "a", "A"},  // stray bytes: dropped
+      {"\xC3"
+       "A",
+       "\xC3\xA1", "\xC3\x81"},             // following bytes masked
+      {"A\xC3", "a\xC3\xA0", "A\xC3\x80"},  // cut short by the terminator
       {std::string("A\0B", 3), std::string("a\0b", 3), std::string("A\0B", 3)},  // nothing lost after a zero
+      {std::string("\xE2\0abcd", 6), std::string("\xE2\x80\x80\0abcd", 8),
+       std::string("\xE2\x80\x80\0ABCD", 8)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(Hex(r.in));

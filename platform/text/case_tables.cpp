@@ -2,7 +2,7 @@
 //
 // Source: UnicodeData-9.0.0.txt of the Unicode Character Database, version 9.0.0.
 // Regenerate from the repository root with:
-//   python3 tools/unicode/gen_case_tables.py ../shared/data/UnicodeData-9.0.0.txt > platform/text/case_tables.cpp
+//   python3 tools/unicode/gen_case_tables.py ../shared/data/UnicodeData-9.0.0.txt
 //
 // kToLowerPairs: every character of General Category Lu with a simple
 // lowercase mapping (field 13), 1231 pairs. kToUpperPairs: every character
@@ -14,6 +14,7 @@
 // (www.unicode.org/copyright.html).
 #include "platform/text/case_tables.h"
 
+// clang-format off
 namespace zorvplatform::casemap {
 
 const CasePair kToLowerPairs[1231] = {
@@ -650,3 +651,4 @@ const CasePair kToUpperPairs[1274] = {
 };
 
 }  // namespace zorvplatform::casemap
+// clang-format on

@@ -3,6 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLATFORM_UTF8_SSSE3 1
+#include <immintrin.h>
+#else
+#define PLATFORM_UTF8_SSSE3 0
+#endif
+
 #include "libplatform/utf8_string.h"
 #include "platform/text/utf8_internal.h"
 
@@ -21,14 +28,13 @@ inline std::uint64_t Load64(const unsigned char* p) {
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Length of the strictly valid sequence whose lead byte 0x80-0xFF is s[i], or
-// 0. Needs i < n; reads only below n. Decodes it into *cp when asked.
-inline std::size_t StrictSequence(const unsigned char* s, std::size_t i, std::size_t n, char32_t* cp) {
+// 0. Needs i < n; reads only below n.
+inline std::size_t StrictSequence(const unsigned char* s, std::size_t i, std::size_t n) {
   unsigned char lead = s[i];
   std::size_t left = n - i;
   if (lead < 0xC2) return 0;
   if (lead < 0xE0) {
     if (left < 2 || !IsContinuation(s[i + 1])) return 0;
-    if (cp) *cp = char32_t(lead & 0x1F) << 6 | (s[i + 1] & 0x3F);
     return 2;
   }
   if (lead < 0xF0) {
@@ -36,7 +42,6 @@ inline std::size_t StrictSequence(const unsigned char* s, std::size_t i, std::si
     unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong form
     unsigned char hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogate
     if (s[i + 1] < lo || s[i + 1] > hi || !IsContinuation(s[i + 2])) return 0;
-    if (cp) *cp = char32_t(lead & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
     return 3;
   }
   if (lead < 0xF5) {
@@ -44,9 +49,6 @@ inline std::size_t StrictSequence(const unsigned char* s, std::size_t i, std::si
     unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;  // no overlong form
     unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
     if (s[i + 1] < lo || s[i + 1] > hi || !IsContinuation(s[i + 2]) || !IsContinuation(s[i + 3])) return 0;
-    if (cp)
-      *cp = char32_t(lead & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12 | char32_t(s[i + 2] & 0x3F) << 6 |
-            (s[i + 3] & 0x3F);
     return 4;
   }
   return 0;
@@ -61,63 +63,163 @@ std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n) {
       ++i;
       continue;
     }
-    std::size_t length = StrictSequence(s, i, n, nullptr);
+    std::size_t length = StrictSequence(s, i, n);
     if (length == 0) break;
     i += length;
   }
   return i;
 }
 
-std::size_t ValidPrefix(const unsigned char* s, std::size_t n) {
+namespace {
+
+// Word-wise runs of ASCII, then one sequence at a time.
+std::size_t ValidPrefixWords(const unsigned char* s, std::size_t n) {
   std::size_t i = 0;
   for (;;) {
-    // Runs of ASCII go 16 bytes at a time.
     while (i + 16 <= n && ((Load64(s + i) | Load64(s + i + 8)) & kHighBits) == 0) i += 16;
     if (i >= n) return n;
     if (s[i] < 0x80) {
       ++i;
       continue;
     }
-    std::size_t length = StrictSequence(s, i, n, nullptr);
+    std::size_t length = StrictSequence(s, i, n);
     if (length == 0) return i;
     i += length;
   }
 }
 
+#if PLATFORM_UTF8_SSSE3
+
+// Validates 16 bytes at a time with three nibble lookups (the table method
+// of Keiser and Lemire): each byte is classed by its predecessor's high and
+// low nibble and its own high nibble, and a continuation byte must follow a
+// lead that asks for it. Stops at the first block with a fault; the scalar
+// scan then finds the exact prefix from the last character boundary before
+// it.
+__attribute__((target("ssse3"))) std::size_t VerifiedBlocksSsse3(const unsigned char* s, std::size_t n) {
+  constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                 kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6;
+  constexpr char kTwoConts = static_cast<char>(1 << 7);
+  constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
+  const __m128i byte1_high =
+      _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                    kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                    kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  const __m128i byte1_low =
+      _mm_setr_epi8(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                    kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000);
+  const __m128i byte2_high = _mm_setr_epi8(
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i third_lead = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  const __m128i fourth_lead = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
+  const __m128i high_bit = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i previous = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    // Runs of ASCII go 64 bytes at a time.
+    while (i + 80 <= n && _mm_movemask_epi8(previous) == 0) {
+      const auto* p = reinterpret_cast<const __m128i*>(s + i);
+      __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                 _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      i += 64;
+    }
+    __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (_mm_movemask_epi8(input) != 0 || _mm_movemask_epi8(previous) != 0) {
+      __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+      __m128i classes = _mm_and_si128(
+          _mm_and_si128(_mm_shuffle_epi8(byte1_high, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                        _mm_shuffle_epi8(byte1_low, _mm_and_si128(prev1, nibble))),
+          _mm_shuffle_epi8(byte2_high, _mm_and_si128(_mm_srli_epi16(input, 4), nibble)));
+      __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+      __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+      __m128i must_continue = _mm_and_si128(
+          _mm_or_si128(_mm_subs_epu8(prev2, third_lead), _mm_subs_epu8(prev3, fourth_lead)), high_bit);
+      __m128i error = _mm_xor_si128(must_continue, classes);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) != 0xFFFF) break;
+    }
+    previous = input;
+  }
+  return i;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+std::size_t ValidPrefix(const unsigned char* s, std::size_t n) {
+#if PLATFORM_UTF8_SSSE3
+  if (n >= 32 && HasSsse3()) {
+    // The blocks before `verified` hold valid sequences, but the last one
+    // may reach into the rest: the scalar scan starts again at its lead.
+    std::size_t verified = VerifiedBlocksSsse3(s, n);
+    if (verified == 0) return ValidPrefixWords(s, n);
+    std::size_t start = verified - 1;
+    while (start > 0 && verified - start < 4 && IsContinuation(s[start])) --start;
+    return start + ValidPrefixWords(s + start, n - start);
+  }
+#endif
+  return ValidPrefixWords(s, n);
+}
+
 namespace {
 
-// Transcodes the strictly valid prefix of s[0, n) into out (room for n
-// units); returns the number of units written.
-std::size_t ValidPrefixToUtf16(const unsigned char* s, std::size_t n, char16_t* out) {
+// Transcodes s[0, n), which holds only valid sequences, into out (room for
+// n units); returns the number of units written.
+std::size_t ValidToUtf16(const unsigned char* s, std::size_t n, char16_t* out) {
   char16_t* o = out;
   std::size_t i = 0;
-  for (;;) {
-    while (i + 16 <= n && ((Load64(s + i) | Load64(s + i + 8)) & kHighBits) == 0) {
-      for (int k = 0; k < 16; ++k) o[k] = s[i + k];
-      i += 16;
-      o += 16;
-    }
-    if (i >= n) break;
-    if (s[i] < 0x80) {
-      *o++ = s[i++];
-      continue;
-    }
-    char32_t cp;
-    std::size_t length = StrictSequence(s, i, n, &cp);
-    if (length == 0) break;
-    i += length;
-    if (cp < 0x10000) {
-      *o++ = static_cast<char16_t>(cp);
+  while (i < n) {
+    unsigned char lead = s[i];
+    if (lead < 0x80) {
+      if (i + 16 <= n && ((Load64(s + i) | Load64(s + i + 8)) & kHighBits) == 0) {
+        for (int k = 0; k < 16; ++k) o[k] = s[i + k];
+        i += 16;
+        o += 16;
+      } else {
+        *o++ = lead;
+        i += 1;
+      }
+    } else if (lead < 0xE0) {
+      *o++ = static_cast<char16_t>((lead & 0x1F) << 6 | (s[i + 1] & 0x3F));
+      i += 2;
+    } else if (lead < 0xF0) {
+      *o++ = static_cast<char16_t>((lead & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+      i += 3;
     } else {
-      cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      char32_t cp = (char32_t(lead & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12 |
+                     char32_t(s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F)) -
+                    0x10000;
+      o[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      o[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      o += 2;
+      i += 4;
     }
   }
   return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace
+
+// The strictly valid prefix of s[0, n) as UTF-16, into out (room for n units).
+std::size_t ValidPrefixToUtf16(const unsigned char* s, std::size_t n, char16_t* out) {
+  return ValidToUtf16(s, ValidPrefix(s, n), out);
+}
 
 }  // namespace zorvplatform::utf8
 
@@ -176,8 +278,8 @@ std::u16string CUtf8String::ToWide(const char* text) {
   if (text == nullptr) return wide;
   std::size_t n = std::strlen(text);
   wide.resize(n);
-  wide.resize(zorvplatform::utf8::ValidPrefixToUtf16(reinterpret_cast<const unsigned char*>(text), n,
-                                                     wide.data()));
+  wide.resize(
+      zorvplatform::utf8::ValidPrefixToUtf16(reinterpret_cast<const unsigned char*>(text), n, wide.data()));
   return wide;
 }
 
@@ -214,7 +316,9 @@ const char16_t& CUtf8String::const_iterator::operator*() {
 
 namespace zorvplatform {
 
-CString CStringFromUtf8String(const char* text) { return CString(std::u16string_view(CUtf8String::ToWide(text))); }
+CString CStringFromUtf8String(const char* text) {
+  return CString(std::u16string_view(CUtf8String::ToWide(text)));
+}
 
 CString CStringFromUtf8String(const CUtf8String& text) { return CString(std::u16string_view(text.ToWide())); }
 

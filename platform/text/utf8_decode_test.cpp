@@ -1,14 +1,14 @@
 // CUtf8String reading side: strict check, decoding, iteration, ToWide, and
 // an outside oracle (Python's strict UTF-8 decoder) for the check and the
 // UTF-16 output.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "libplatform/utf8_string.h"
 #include "platform/text/utf8_internal.h"
@@ -52,7 +52,9 @@ TEST(Utf8Decode, StrictCheck) {
       {"\xEF\xBF\xBF", 3},
       {"\xEF\xBF\xBE", 3},
       {"\xF0\x9F\x98\x80", 4},
-      {"a\x80" "b", 1},
+      {"a\x80"
+       "b",
+       1},
       {"", 0},
       {"h\xC3\xA9", 3},
       {"\xE2\x82", 0},
@@ -108,9 +110,15 @@ TEST(Utf8Decode, LengthAndIteration) {
       {"a\xE2\x82", 2, {u'a', 0x2080}},
       {"a\xE2", 2, {u'a', 0x2000}},
       {"\xF0\x9F", 1, {u'?'}},
-      {"\xF8\x88\x80\x80\x80" "a", 2, {u'?', u'a'}},
+      {"\xF8\x88\x80\x80\x80"
+       "a",
+       2,
+       {u'?', u'a'}},
       {"\xFC\x84\x80\x80\x80\x80", 1, {u'?'}},
-      {"\xC3" "A", 1, {0x00C1}},  // following bytes are masked, not tested
+      {"\xC3"
+       "A",
+       1,
+       {0x00C1}},  // following bytes are masked, not tested
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(Hex(r.raw));
@@ -137,7 +145,9 @@ TEST(Utf8Decode, ToWide) {
   };
   const std::vector<Row> rows = {
       {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
-      {"a\xED\xA0\x80" "b", u"a"},
+      {"a\xED\xA0\x80"
+       "b",
+       u"a"},
       {"a\xC3", u"a"},
       {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
       {"h\xC3\xA9\xE2\x82\xAC", u"h\u00E9\u20AC"},
@@ -179,10 +189,34 @@ std::string SharedData(const std::string& name) {
 // length, and the boundary sequences a decoder gets wrong, mixed.
 std::vector<std::string> OracleInputs() {
   std::vector<std::string> pieces = {
-      "\xC2\x80", "\xDF\xBF", "\xC0\x80", "\xC1\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
-      "\xED\xA0\x80", "\xED\xBF\xBF", "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF",
-      "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF",
-      "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "a", "\x7F", "\xC3\xA9", "\xE2\x82\xAC",
+      "\xC2\x80",
+      "\xDF\xBF",
+      "\xC0\x80",
+      "\xC1\xBF",
+      "\xE0\xA0\x80",
+      "\xE0\x9F\xBF",
+      "\xED\x9F\xBF",
+      "\xED\xA0\x80",
+      "\xED\xBF\xBF",
+      "\xEE\x80\x80",
+      "\xEF\xBF\xBF",
+      "\xF0\x90\x80\x80",
+      "\xF0\x8F\xBF\xBF",
+      "\xF4\x8F\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xF8\x88\x80\x80\x80",
+      "\xFE",
+      "\xFF",
+      "\x80",
+      "\xBF",
+      "\xC3",
+      "\xE2\x82",
+      "\xF0\x9F\x98",
+      "a",
+      "\x7F",
+      "\xC3\xA9",
+      "\xE2\x82\xAC",
       "\xF0\x9F\x98\x80",
   };
   std::mt19937 rng(20260);
@@ -259,8 +293,46 @@ TEST(Utf8Decode, MatchesPythonStrictDecoder) {
     for (char16_t u : wide)
       for (int shift = 12; shift >= 0; shift -= 4) hex += digits[(u >> shift) & 0xF];
     EXPECT_EQ(hex, expected_hex);
-    EXPECT_EQ(zorvplatform::utf8::ValidPrefixScalar(reinterpret_cast<const unsigned char*>(s.c_str()), s.size()),
-              expected_len);
+    EXPECT_EQ(
+        zorvplatform::utf8::ValidPrefixScalar(reinterpret_cast<const unsigned char*>(s.c_str()), s.size()),
+        expected_len);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The block-wise scan and the byte-wise one agree, with faults and cut
+// sequences on and around every block boundary.
+TEST(Utf8Decode, BlockScanMatchesScalarScan) {
+  const std::vector<std::string> chars = {
+      "a",           "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF",
+      "\xEF\xBF\xBF"};
+  const std::vector<std::string> faults = {"\x80",
+                                           "\xC3",
+                                           "\xE2\x82",
+                                           "\xF0\x9F\x98",
+                                           "\xC0\x80",
+                                           "\xE0\x9F\xBF",
+                                           "\xED\xA0\x80",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5",
+                                           "\xFF",
+                                           "\xC3"
+                                           "a"};
+  std::mt19937 rng(99);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    std::size_t length = 16 + rng() % 120;
+    bool ascii_heavy = rng() % 2;
+    while (s.size() < length) s += ascii_heavy && rng() % 4 ? "x" : chars[rng() % chars.size()];
+    if (rng() % 4) s.insert(rng() % (s.size() + 1), faults[rng() % faults.size()]);
+    if (rng() % 4 == 0) s.resize(rng() % (s.size() + 1));
+    auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
+    ASSERT_EQ(zorvplatform::utf8::ValidPrefix(p, s.size()),
+              zorvplatform::utf8::ValidPrefixScalar(p, s.size()))
+        << Hex(s);
   }
 }
 

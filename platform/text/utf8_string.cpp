@@ -1,8 +1,9 @@
 // CUtf8String storage: construction, assignment, appending and the encoders.
+#include "libplatform/utf8_string.h"
+
 #include <cstring>
 #include <utility>
 
-#include "libplatform/utf8_string.h"
 #include "platform/text/utf8_internal.h"
 
 // clang-format off

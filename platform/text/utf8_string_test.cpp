@@ -1,11 +1,12 @@
 // CUtf8String storage: the loose check, repair and cut, the encoders, the
 // value semantics.
-#include <string>
-#include <vector>
+#include "libplatform/utf8_string.h"
 
 #include <gtest/gtest.h>
 
-#include "libplatform/utf8_string.h"
+#include <string>
+#include <vector>
+
 #include "tests/support/test_support.h"
 
 using testsupport::Hex;
@@ -48,19 +49,25 @@ TEST(Utf8String, RepairAndCut) {
   const std::vector<Row> rows = {
       {"h\xC3\xA9", kNone, "h\xC3\xA9"},
       {"\xC3\xA9\xFF", kNone, "???"},  // the whole text is repaired
-      {"a\xFF" "b", kNone, "a?b"},
+      {"a\xFF"
+       "b",
+       kNone, "a?b"},
       {"abc\xC3", kNone, "abc?"},
       {"\xC3", kNone, "?"},
-      {"\xC0\x80", kNone, "??"},          // C0/C1 are never lead bytes
+      {"\xC0\x80", kNone, "??"},  // C0/C1 are never lead bytes
       {"\xF5\x80\x80\x80", kNone, "????"},
       {"\xE2\x82", kNone, "??"},
       {"\xE0\x80\x80", kNone, "\xE0\x80\x80"},  // loose: overlong passes
       {"\xED\xA0\x80", kNone, "\xED\xA0\x80"},  // loose: surrogate passes
       {"\xF4\x90\x80\x80", kNone, "\xF4\x90\x80\x80"},
       {"\xC3\xA9\xFF", 100, "\xC3\xA9"},
-      {"a\xFF" "b", 100, "a"},
+      {"a\xFF"
+       "b",
+       100, "a"},
       {"\xC3", 100, ""},
-      {"ab\xFF" "cd", 10, "ab"},
+      {"ab\xFF"
+       "cd",
+       10, "ab"},
       {"h\xC3\xA9", 2, "h"},
       {"h\xC3\xA9", 3, "h\xC3\xA9"},
       {"abc", 0, ""},
@@ -95,9 +102,9 @@ TEST(Utf8String, WideEncoding) {
   const std::vector<Row> rows = {
       {u"h\u00E9\u20AC", kNone, "h\xC3\xA9\xE2\x82\xAC"},
       {u"\xD83D\xDE00", kNone, "\xF0\x9F\x98\x80"},
-      {u"\xDC00", kNone, "\xED\xB0\x80"},             // lone low surrogate
-      {u"\xD83D", kNone, "\xED\xA0\xBD"},             // high surrogate before the end
-      {u"\xD83Dx", kNone, "\xED\xA0\xBDx"},           // unpaired high: the next unit survives
+      {u"\xDC00", kNone, "\xED\xB0\x80"},    // lone low surrogate
+      {u"\xD83D", kNone, "\xED\xA0\xBD"},    // high surrogate before the end
+      {u"\xD83Dx", kNone, "\xED\xA0\xBDx"},  // unpaired high: the next unit survives
       {u"\xD800\xD800\xDC00", kNone, "\xED\xA0\x80\xF0\x90\x80\x80"},
       {u"\u00E9\u20AC", 4, "\xC3\xA9"},
       {u"\u00E9\u20AC", 5, "\xC3\xA9\xE2\x82\xAC"},
@@ -112,7 +119,10 @@ TEST(Utf8String, WideEncoding) {
   }
   EXPECT_TRUE(CUtf8String(static_cast<const WCHAR*>(nullptr)).empty());
 
-  EXPECT_BYTES("a\xF0\x9F\x98\x80" "b", CUtf8String(U"a\U0001F600b"));
+  EXPECT_BYTES(
+      "a\xF0\x9F\x98\x80"
+      "b",
+      CUtf8String(U"a\U0001F600b"));
   const char32_t too_big[] = {U'a', 0x110000, 0xFFFFFFFF, U'b', 0};
   EXPECT_BYTES("ab", CUtf8String(too_big));
   const char32_t surrogate[] = {0xD800, 0};

@@ -1,7 +1,7 @@
 // platformctl text check / lower / upper.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "tests/support/test_support.h"
 
@@ -27,9 +27,13 @@ TEST(Utf8Tool, LowerAndUpper) {
   auto lower = RunChild({PLATFORMCTL_PATH, "text", "lower"}, "\xC3\x89T\xC3\x89 \xE2\x84\xA6\n");
   EXPECT_EQ(lower.exit_code, 0) << lower.err;
   EXPECT_EQ(lower.out, "\xC3\xA9t\xC3\xA9 \xCF\x89\n");
-  auto upper = RunChild({PLATFORMCTL_PATH, "text", "upper"}, std::string("stra\xC3\x9F" "e\0x", 9));
+  auto upper = RunChild({PLATFORMCTL_PATH, "text", "upper"}, std::string("stra\xC3\x9F"
+                                                                         "e\0x",
+                                                                         9));
   EXPECT_EQ(upper.exit_code, 0) << upper.err;
-  EXPECT_EQ(upper.out, std::string("STRA\xC3\x9F" "E\0X", 9));
+  EXPECT_EQ(upper.out, std::string("STRA\xC3\x9F"
+                                   "E\0X",
+                                   9));
   auto bad = RunChild({PLATFORMCTL_PATH, "text", "upper"}, "ab\xFF");
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(bad.out, "");

@@ -1,9 +1,11 @@
 // CTimeZone: the catalogue of the zone database and explicit-zone conversion.
+#include "libplatform/timezone.h"
+
 #include <map>
 #include <string>
 
-#include "libplatform/timezone.h"
 #include "platform/os/os_tz.h"
+#include "platform/time/local_time.h"
 #include "platform/time/timezone_catalog.h"
 #include "platform/time/tzif.h"
 #include "platform/time/tzrule.h"
@@ -181,34 +183,16 @@ bool CTimeZone::ConvertUTCTimeToLocal(SYSTEMTIME& time, const WCHAR* key, bool u
   return true;
 }
 
-namespace {
-
-// The system zone's current rule record: from TZ (a zone name, a path, or a
-// POSIX rule string) else /etc/localtime. UTC when nothing names a zone.
-tz::ZoneRule SystemZoneRule() {
-  tz::ZoneRule rule;
-  const std::string dir = os::ZoneInfoDir();
-  SystemZone system = FindSystemZone(dir);
-  const int year = os::CurrentUtcYear();
-  if (!system.bytes.empty() && tz::ZoneRuleFromTzif(system.bytes, year, rule)) return rule;
-  const os::SystemZoneSetting setting = os::ReadSystemZoneSetting();
-  tz::PosixTz posix;
-  if (setting.hasTz && tz::ParsePosixTz(setting.tz, posix)) return tz::RuleFromPosix(posix, year);
-  return tz::ZoneRule{};
-}
-
-}  // namespace
-
 int CTimeZone::SystemTimeToTzSpecificLocalTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* utc,
                                                SYSTEMTIME* local) {
   if (utc == nullptr || local == nullptr) return 0;
-  const TIME_ZONE_INFORMATION info = zone != nullptr ? *zone : tz::ToZoneInformation(SystemZoneRule());
-  return tz::UtcToLocal(info, *utc, *local) ? 1 : 0;
+  if (zone == nullptr) return UtcToSystemLocal(*utc, *local) ? 1 : 0;
+  return tz::UtcToLocal(*zone, *utc, *local) ? 1 : 0;
 }
 
 int CTimeZone::TzSpecificLocalTimeToSystemTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local,
                                                SYSTEMTIME* utc) {
   if (utc == nullptr || local == nullptr) return 0;
-  const TIME_ZONE_INFORMATION info = zone != nullptr ? *zone : tz::ToZoneInformation(SystemZoneRule());
-  return tz::LocalToUtc(info, *local, *utc) ? 1 : 0;
+  if (zone == nullptr) return SystemLocalToUtc(*local, *utc) ? 1 : 0;
+  return tz::LocalToUtc(*zone, *local, *utc) ? 1 : 0;
 }

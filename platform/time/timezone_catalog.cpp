@@ -51,8 +51,8 @@ bool IsSafeZoneName(std::string_view name) {
     const std::string_view part = name.substr(start, end - start);
     if (part.empty() || part == "." || part == "..") return false;
     for (char c : part) {
-      const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-' || c == '+' || c == '.';
+      const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-' || c == '+' || c == '.';
       if (!ok) return false;
     }
     start = end + 1;

@@ -14,7 +14,7 @@
 namespace zorvplatform::tz {
 
 struct ZoneList {
-  std::vector<std::string> zones;             // in the order the database lists them
+  std::vector<std::string> zones;            // in the order the database lists them
   std::map<std::string, std::string> links;  // link name -> target
 };
 

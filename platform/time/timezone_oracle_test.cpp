@@ -1,12 +1,12 @@
 // Every zone of the real database against zdump: UTC to local time through
 // the catalogue's record over the current year, at its transitions and every
 // six hours.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "libplatform/timezone.h"
 #include "platform/os/os_tz.h"
@@ -25,7 +25,7 @@ using testsupport::W;
 constexpr const char* kDatabase = "/usr/share/zoneinfo";
 
 struct ZoneHistory {
-  std::int64_t initialOffset = 0;                            // seconds east
+  std::int64_t initialOffset = 0;                              // seconds east
   std::vector<std::pair<std::int64_t, std::int64_t>> changes;  // Unix time -> offset
 
   std::int64_t OffsetAt(std::int64_t t) const {
@@ -83,7 +83,8 @@ std::map<std::string, ZoneHistory> ParseZdump(const std::string& out) {
 }
 
 // zdump's changes of `zones` from the start of year `from` to the start of `to`.
-bool RunZdump(const std::vector<std::string>& zones, int from, int to, std::map<std::string, ZoneHistory>& out) {
+bool RunZdump(const std::vector<std::string>& zones, int from, int to,
+              std::map<std::string, ZoneHistory>& out) {
   std::vector<std::string> argv = {"zdump", "-i", "-c", std::to_string(from) + "," + std::to_string(to)};
   argv.insert(argv.end(), zones.begin(), zones.end());
   const testsupport::ChildResult zdump = testsupport::RunChild(argv);
@@ -94,8 +95,8 @@ bool RunZdump(const std::vector<std::string>& zones, int from, int to, std::map<
 
 SYSTEMTIME FromUnix(std::int64_t t) {
   SYSTEMTIME st{};
-  calendar::TicksToSystemTime(static_cast<std::uint64_t>(t + calendar::kUnixEpochSeconds) * calendar::kTicksPerSecond,
-                              st);
+  calendar::TicksToSystemTime(
+      static_cast<std::uint64_t>(t + calendar::kUnixEpochSeconds) * calendar::kTicksPerSecond, st);
   return st;
 }
 
@@ -123,7 +124,8 @@ bool RuleFitsTheRecord(const std::string& key) {
   zorvplatform::tz::PosixTz posix;
   if (!ReadRule(key, posix) || !posix.hasDst) return true;
   for (const auto& date : {posix.start, posix.end})
-    if (date.kind == zorvplatform::tz::PosixDate::kMonthWeek && (date.time < 0 || date.time > 86400)) return false;
+    if (date.kind == zorvplatform::tz::PosixDate::kMonthWeek && (date.time < 0 || date.time > 86400))
+      return false;
   return true;
 }
 
@@ -180,7 +182,7 @@ TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
 
 // The full history (explicit transitions, then the rule string) against zdump:
 // every zone across the end of 32-bit time, and zones with unusual rules over
-// two centuries.
+// two centuries and where the rule's 400-year cycle repeats.
 TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
   std::string index;
   if (!os::ReadSmallFile(std::string(kDatabase) + "/tzdata.zi", 8 << 20, index))
@@ -188,15 +190,15 @@ TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
   testsupport::ScopedEnv tzdir("TZDIR", kDatabase);
   tz::ZoneList list;
   tz::ParseZoneIndex(index, list);
-  const std::vector<std::string> unusual = {"Europe/Berlin",   "America/New_York", "Asia/Gaza",
-                                            "America/Santiago", "Europe/Dublin",    "Australia/Lord_Howe",
-                                            "Africa/Casablanca", "America/Nuuk",    "Asia/Jerusalem",
-                                            "Pacific/Chatham"};
+  const std::vector<std::string> unusual = {
+      "Europe/Berlin",       "America/New_York",  "Asia/Gaza",    "America/Santiago", "Europe/Dublin",
+      "Australia/Lord_Howe", "Africa/Casablanca", "America/Nuuk", "Asia/Jerusalem",   "Pacific/Chatham"};
   struct Range {
     const std::vector<std::string>* zones;
     int from, to;
   };
-  for (const Range& range : {Range{&list.zones, 2035, 2041}, Range{&unusual, 1900, 2100}}) {
+  for (const Range& range :
+       {Range{&list.zones, 2035, 2041}, Range{&unusual, 1900, 2100}, Range{&unusual, 2430, 2445}}) {
     std::map<std::string, ZoneHistory> oracle;
     if (!RunZdump(*range.zones, range.from, range.to, oracle)) GTEST_SKIP() << "zdump is not available";
     const std::int64_t begin = UnixDays(range.from, 1, 1) * 86400, end = UnixDays(range.to, 1, 1) * 86400;
@@ -214,7 +216,8 @@ TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
       for (std::int64_t t : instants) {
         if (t < begin || t >= end) continue;
         if (history.OffsetAt(t) != expected.OffsetAt(t) && ++differences <= 3)
-          ADD_FAILURE() << "at " << t << ": " << history.OffsetAt(t) << " instead of " << expected.OffsetAt(t);
+          ADD_FAILURE() << "at " << t << ": " << history.OffsetAt(t) << " instead of "
+                        << expected.OffsetAt(t);
       }
     }
   }

@@ -2,6 +2,8 @@
 // database with zdump as the oracle.
 #include "libplatform/timezone.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "platform/time/tzif_testing.h"
 #include "platform/time/tzrule.h"
@@ -23,9 +23,9 @@ using testsupport::ScopedTZ;
 using testsupport::TempDir;
 using testsupport::U8;
 using testsupport::W;
-using tziftesting::BerlinSpec;
+using tziftesting::BerlinParts;
 using tziftesting::BuildTzif;
-using tziftesting::TzifSpec;
+using tziftesting::TzifParts;
 
 SYSTEMTIME Time(int y, int mo, int d, int h, int mi) {
   SYSTEMTIME t{};
@@ -39,18 +39,18 @@ SYSTEMTIME Time(int y, int mo, int d, int h, int mi) {
 
 std::string Text(const SYSTEMTIME& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                t.wSecond);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                t.wMinute, t.wSecond);
   return text;
 }
 
-TzifSpec FixedSpec(std::int32_t offset, const char* footer, int version = 2) {
-  TzifSpec spec;
-  spec.version = version;
-  spec.types = {{offset, false, 0}};
-  spec.abbreviations = std::string("XXX\0", 4);
-  spec.footer = footer;
-  return spec;
+TzifParts FixedParts(std::int32_t offset, const char* footer, int version = 2) {
+  TzifParts parts;
+  parts.version = version;
+  parts.types = {{offset, false, 0}};
+  parts.abbreviations = std::string("XXX\0", 4);
+  parts.footer = footer;
+  return parts;
 }
 
 // A zone folder: TZDIR points at <tmp>/zoneinfo for the fixture's life.
@@ -82,15 +82,15 @@ class ZoneFolder {
           "L Test/Berlin Test/Link\n"
           "L Etc/UTC UTC\n"
           "R X 1 2 - Ja 1 0 0 -\n");
-    Write("Test/Berlin", BuildTzif(BerlinSpec()));
-    TzifSpec sydney = FixedSpec(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3", 3);
+    Write("Test/Berlin", BuildTzif(BerlinParts()));
+    TzifParts sydney = FixedParts(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3", 3);
     Write("Test/Sydney", BuildTzif(sydney));
-    Write("Test/Kolkata", BuildTzif(FixedSpec(19800, "IST-5:30", 4)));
-    Write("Etc/UTC", BuildTzif(FixedSpec(0, "UTC0")));
-    Write("Test/Broken", BuildTzif(BerlinSpec()).substr(0, 60));
-    Write("Test/BadRule", BuildTzif(FixedSpec(0, "CET-1CEST,M3.5.0")));
-    Write("Test/Link", BuildTzif(BerlinSpec()));
-    tmp_.WriteFile("escape", BuildTzif(FixedSpec(0, "UTC0")));
+    Write("Test/Kolkata", BuildTzif(FixedParts(19800, "IST-5:30", 4)));
+    Write("Etc/UTC", BuildTzif(FixedParts(0, "UTC0")));
+    Write("Test/Broken", BuildTzif(BerlinParts()).substr(0, 60));
+    Write("Test/BadRule", BuildTzif(FixedParts(0, "CET-1CEST,M3.5.0")));
+    Write("Test/Link", BuildTzif(BerlinParts()));
+    tmp_.WriteFile("escape", BuildTzif(FixedParts(0, "UTC0")));
   }
 
  private:
@@ -133,7 +133,7 @@ TEST(TimeZoneCatalogueTest, CurrentZoneFollowsTz) {
   ZoneFolder folder;
   folder.WriteStandard();
   // A zone file outside the folder that equals one in it.
-  folder.tmp().WriteFile("copy", BuildTzif(FixedSpec(19800, "IST-5:30", 4)));
+  folder.tmp().WriteFile("copy", BuildTzif(FixedParts(19800, "IST-5:30", 4)));
   const std::string sydneyPath = ":" + folder.dir() + "/Test/Sydney";
   const std::string copyPath = folder.tmp().Path("copy");
   struct Row {
@@ -141,10 +141,17 @@ TEST(TimeZoneCatalogueTest, CurrentZoneFollowsTz) {
     const char* current;
   };
   const Row rows[] = {
-      {"Test/Sydney", "Test/Sydney"},  {":Test/Sydney", "Test/Sydney"}, {"Test/Link", "Test/Berlin"},
-      {"UTC", "Etc/UTC"},              {"", "Etc/UTC"},                 {sydneyPath.c_str(), "Test/Sydney"},
-      {copyPath.c_str(), "Test/Kolkata"}, {"CET-1CEST", ""},            {"test/sydney", ""},
-      {"Test/Broken", ""},             {"../escape", ""},
+      {"Test/Sydney", "Test/Sydney"},
+      {":Test/Sydney", "Test/Sydney"},
+      {"Test/Link", "Test/Berlin"},
+      {"UTC", "Etc/UTC"},
+      {"", "Etc/UTC"},
+      {sydneyPath.c_str(), "Test/Sydney"},
+      {copyPath.c_str(), "Test/Kolkata"},
+      {"CET-1CEST", ""},
+      {"test/sydney", ""},
+      {"Test/Broken", ""},
+      {"../escape", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.tz);
@@ -174,8 +181,8 @@ TEST(TimeZoneCatalogueTest, ZoneTablesNameTheZonesWithoutAnIndex) {
                "# comment\n"
                "DE,DK\t+5230+01322\tTest/Berlin\n"
                "AU\t-3352+15113\tTest/Sydney\tNew South Wales\n");
-  folder.Write("Test/Berlin", BuildTzif(BerlinSpec()));
-  folder.Write("Test/Sydney", BuildTzif(FixedSpec(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3")));
+  folder.Write("Test/Berlin", BuildTzif(BerlinParts()));
+  folder.Write("Test/Sydney", BuildTzif(FixedParts(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3")));
   CTimeZone zones;
   EXPECT_EQ(Keys(zones), (std::vector<std::string>{"Test/Berlin", "Test/Sydney"}));
 }
@@ -335,10 +342,11 @@ TEST(TimeZonePlatformctlTest, ListShowConvert) {
 
   const auto show = RunChild({PLATFORMCTL_PATH, "tz", "show", "Test/Sydney"});
   EXPECT_EQ(show.exit_code, 0);
-  EXPECT_EQ(show.out,
-            "Key: Test/Sydney\nDisplay: (UTC+10:00) Test/Sydney\nBias: -600\nStandardBias: 0\nDaylightBias: -60\n"
-            "StandardDate: month 4, week 1, Sunday, 03:00:00.000\n"
-            "DaylightDate: month 10, week 1, Sunday, 02:00:00.000\n");
+  EXPECT_EQ(
+      show.out,
+      "Key: Test/Sydney\nDisplay: (UTC+10:00) Test/Sydney\nBias: -600\nStandardBias: 0\nDaylightBias: -60\n"
+      "StandardDate: month 4, week 1, Sunday, 03:00:00.000\n"
+      "DaylightDate: month 10, week 1, Sunday, 02:00:00.000\n");
 
   struct Row {
     std::vector<std::string> args;

@@ -44,9 +44,12 @@ bool ReadHeader(Reader& r, Header& h) {
   const std::string_view magic = r.Take(4);
   if (magic != "TZif") return false;
   const std::uint8_t version = r.U8();
-  if (version == 0) h.version = 1;
-  else if (version >= '2' && version <= '4') h.version = version - '0';
-  else return false;
+  if (version == 0)
+    h.version = 1;
+  else if (version >= '2' && version <= '4')
+    h.version = version - '0';
+  else
+    return false;
   r.Skip(15);
   h.isUtCount = r.U32();
   h.isStdCount = r.U32();
@@ -55,7 +58,8 @@ bool ReadHeader(Reader& r, Header& h) {
   h.typeCount = r.U32();
   h.charCount = r.U32();
   return h.typeCount != 0 && h.typeCount <= 256 && h.charCount != 0 &&
-         (h.isUtCount == 0 || h.isUtCount == h.typeCount) && (h.isStdCount == 0 || h.isStdCount == h.typeCount);
+         (h.isUtCount == 0 || h.isUtCount == h.typeCount) &&
+         (h.isStdCount == 0 || h.isStdCount == h.typeCount);
 }
 
 std::uint64_t DataLength(const Header& h, std::uint64_t timeSize) {
@@ -118,7 +122,8 @@ bool ParseTzif(std::string_view bytes, TzifData& out) {
   const std::string_view rest = r.Take(r.Remaining());
   if (rest.empty() || rest.back() != '\n') return false;
   const std::string_view footer = rest.substr(0, rest.size() - 1);
-  if (footer.find('\n') != std::string_view::npos || footer.find('\0') != std::string_view::npos) return false;
+  if (footer.find('\n') != std::string_view::npos || footer.find('\0') != std::string_view::npos)
+    return false;
   out.footer.assign(footer);
   return true;
 }
@@ -138,7 +143,9 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 // Days from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kDays1601To1970 = calendar::kUnixEpochSeconds / kSecondsPerDay;
 
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Unix day of a rule date in `year`.
 std::int64_t RuleDay(const PosixDate& date, int year) {
@@ -182,6 +189,7 @@ bool ZoneHistory::Load(std::string_view tzifBytes) {
   initial_ = data.types[0].utcOffset;
   hasRule_ = hasRule;
   rule_ = rule;
+  BuildRuleCycle();
   return true;
 }
 
@@ -190,32 +198,75 @@ void ZoneHistory::SetFixed(std::int32_t offsetEast) {
   offsets_.clear();
   initial_ = offsetEast;
   hasRule_ = false;
+  BuildRuleCycle();
 }
 
 void ZoneHistory::SetRule(const PosixTz& rule) {
   SetFixed(-rule.stdOffset);
   hasRule_ = true;
   rule_ = rule;
+  BuildRuleCycle();
+}
+
+namespace {
+
+constexpr int kCycleYears = 400;
+// About 28 000 years either side of 1970: far beyond what conversions ask for.
+constexpr std::int64_t kLimitSeconds = 884541340800;
+constexpr std::int64_t kCycleSeconds = 146097 * kSecondsPerDay;
+
+}  // namespace
+
+void ZoneHistory::BuildRuleCycle() {
+  cycleTimes_.clear();
+  cycleOffsets_.clear();
+  if (!hasRule_ || !rule_.hasDst) return;
+  // The cycle starts with the year of the last explicit transition; two
+  // years before it and one after cover rules whose transitions cross a
+  // year's end (by at most 167 hours and an offset).
+  // Any start serves, as the rule repeats with the cycle: keep the years
+  // where the calendar functions hold.
+  const int firstYear =
+      transitions_.empty()
+          ? 1970
+          : std::clamp(YearOfUnixDay(std::clamp(transitions_.back(), -kLimitSeconds, kLimitSeconds) /
+                                     kSecondsPerDay),
+                       1601, 29000);
+  cycleStart_ = (calendar::DaysSince1601(firstYear, 1, 1) - kDays1601To1970) * kSecondsPerDay;
+  std::vector<std::pair<std::int64_t, std::int32_t>> changes;
+  for (int year = firstYear - 2; year <= firstYear + kCycleYears; ++year) {
+    // UTC = local + offset; daylight time begins in standard time and ends
+    // in daylight time.
+    changes.emplace_back(RuleDay(rule_.start, year) * kSecondsPerDay + rule_.start.time + rule_.stdOffset,
+                         -rule_.dstOffset);
+    changes.emplace_back(RuleDay(rule_.end, year) * kSecondsPerDay + rule_.end.time + rule_.dstOffset,
+                         -rule_.stdOffset);
+  }
+  // At equal times the later change wins (daylight time all year: one year's
+  // end is the next one's start).
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [when, offset] : changes) {
+    cycleTimes_.push_back(when);
+    cycleOffsets_.push_back(offset);
+  }
 }
 
 std::int32_t ZoneHistory::OffsetAt(std::int64_t unixSeconds) const {
   if (!transitions_.empty() && unixSeconds < transitions_.back()) {
     const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), unixSeconds);
-    return after == transitions_.begin() ? initial_ : offsets_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
+    return after == transitions_.begin()
+               ? initial_
+               : offsets_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
   }
-  if (hasRule_) return RuleOffsetAt(unixSeconds);
-  return transitions_.empty() ? initial_ : offsets_.back();
-}
-
-std::int32_t ZoneHistory::RuleOffsetAt(std::int64_t t) const {
-  if (!rule_.hasDst) return -rule_.stdOffset;
-  const int year = YearOfUnixDay(FloorDivide(t - rule_.stdOffset, kSecondsPerDay));
-  // UTC = local + offset; daylight time begins in standard time and ends in
-  // daylight time.
-  const std::int64_t start = RuleDay(rule_.start, year) * kSecondsPerDay + rule_.start.time + rule_.stdOffset;
-  const std::int64_t end = RuleDay(rule_.end, year) * kSecondsPerDay + rule_.end.time + rule_.dstOffset;
-  const bool daylight = start < end ? (t >= start && t < end) : (t < end || t >= start);
-  return -(daylight ? rule_.dstOffset : rule_.stdOffset);
+  if (!hasRule_) return transitions_.empty() ? initial_ : offsets_.back();
+  if (cycleTimes_.empty()) return -rule_.stdOffset;
+  const std::int64_t clamped = std::clamp(unixSeconds, -kLimitSeconds, kLimitSeconds);
+  const std::int64_t t = clamped - FloorDivide(clamped - cycleStart_, kCycleSeconds) * kCycleSeconds;
+  const auto after = std::upper_bound(cycleTimes_.begin(), cycleTimes_.end(), t);
+  // The years before the cycle are in the table, so `after` is not the first.
+  if (after == cycleTimes_.begin()) return -rule_.stdOffset;
+  return cycleOffsets_[static_cast<std::size_t>(after - cycleTimes_.begin() - 1)];
 }
 
 }  // namespace zorvplatform::tz

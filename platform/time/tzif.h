@@ -51,17 +51,24 @@ class ZoneHistory {
   void SetFixed(std::int32_t offsetEast);
   void SetRule(const PosixTz& rule);
 
-  // Seconds east of UTC at a Unix time.
+  // Seconds east of UTC at a Unix time (instants more than about 28 000
+  // years from 1970 are taken as the nearest such instant).
   std::int32_t OffsetAt(std::int64_t unixSeconds) const;
 
  private:
-  std::int32_t RuleOffsetAt(std::int64_t unixSeconds) const;
+  void BuildRuleCycle();
 
   std::vector<std::int64_t> transitions_;
   std::vector<std::int32_t> offsets_;  // in force from each transition on
   std::int32_t initial_ = 0;           // before the first transition
   bool hasRule_ = false;
   PosixTz rule_;
+  // The rule's transitions over one 400-year cycle of the calendar (after
+  // which dates and weekdays repeat), from cycleStart_ on; later instants
+  // are moved back into it by whole cycles.
+  std::int64_t cycleStart_ = 0;
+  std::vector<std::int64_t> cycleTimes_;
+  std::vector<std::int32_t> cycleOffsets_;
 };
 
 }  // namespace zorvplatform::tz

@@ -8,45 +8,45 @@
 
 namespace {
 
-using tziftesting::BerlinSpec;
+using tziftesting::BerlinParts;
 using tziftesting::BuildTzif;
-using tziftesting::TzifSpec;
+using tziftesting::TzifParts;
 using zorvplatform::tz::ParseTzif;
 using zorvplatform::tz::TzifData;
 
 TEST(TzifTest, ReadsEveryVersion) {
   for (int version = 1; version <= 4; ++version) {
     SCOPED_TRACE(version);
-    TzifSpec spec = BerlinSpec(version);
-    spec.leapCount = version == 4 ? 2 : 0;
-    spec.indicators = version == 3;
+    TzifParts parts = BerlinParts(version);
+    parts.leapCount = version == 4 ? 2 : 0;
+    parts.indicators = version == 3;
     TzifData data;
-    ASSERT_TRUE(ParseTzif(BuildTzif(spec), data));
+    ASSERT_TRUE(ParseTzif(BuildTzif(parts), data));
     EXPECT_EQ(data.version, version);
-    EXPECT_EQ(data.transitions, spec.transitions);
-    EXPECT_EQ(data.transitionTypes, spec.transitionTypes);
+    EXPECT_EQ(data.transitions, parts.transitions);
+    EXPECT_EQ(data.transitionTypes, parts.transitionTypes);
     ASSERT_EQ(data.types.size(), 2u);
     EXPECT_EQ(data.types[1].utcOffset, 7200);
     EXPECT_TRUE(data.types[1].isDst);
     EXPECT_EQ(data.types[1].abbreviationIndex, 4);
-    EXPECT_EQ(data.footer, version == 1 ? "" : spec.footer);
+    EXPECT_EQ(data.footer, version == 1 ? "" : parts.footer);
   }
 }
 
 TEST(TzifTest, ReadsSixtyFourBitTimesOfLaterVersions) {
-  TzifSpec spec = BerlinSpec();
-  spec.transitions = {-5000000000LL, 4102444800LL};  // 1811 and 2100: beyond 32 bits
+  TzifParts parts = BerlinParts();
+  parts.transitions = {-5000000000LL, 4102444800LL};  // 1811 and 2100: beyond 32 bits
   TzifData data;
-  ASSERT_TRUE(ParseTzif(BuildTzif(spec), data));
-  EXPECT_EQ(data.transitions, spec.transitions);
+  ASSERT_TRUE(ParseTzif(BuildTzif(parts), data));
+  EXPECT_EQ(data.transitions, parts.transitions);
 }
 
 TEST(TzifTest, EveryTruncationIsRefused) {
   for (int version : {1, 2}) {
-    TzifSpec spec = BerlinSpec(version);
-    spec.leapCount = 1;
-    spec.indicators = true;
-    const std::string file = BuildTzif(spec);
+    TzifParts parts = BerlinParts(version);
+    parts.leapCount = 1;
+    parts.indicators = true;
+    const std::string file = BuildTzif(parts);
     TzifData data;
     ASSERT_TRUE(ParseTzif(file, data));
     for (std::size_t length = 0; length < file.size(); ++length) {
@@ -61,18 +61,44 @@ TEST(TzifTest, EveryTruncationIsRefused) {
 TEST(TzifTest, RefusesInconsistentFiles) {
   struct Row {
     const char* what;
-    void (*change)(TzifSpec&);
+    void (*change)(TzifParts&);
     void (*patch)(std::string&);
   };
   const Row rows[] = {
-      {"transitions out of order", [](TzifSpec& s) { s.transitions = {1729990800, 1711846800}; }, nullptr},
-      {"repeated transition", [](TzifSpec& s) { s.transitions = {1711846800, 1711846800}; }, nullptr},
-      {"type index beyond the types", [](TzifSpec& s) { s.transitionTypes = {1, 2}; }, nullptr},
-      {"no types", [](TzifSpec& s) { s.types.clear(); s.transitions.clear(); s.transitionTypes.clear(); }, nullptr},
-      {"no abbreviations", [](TzifSpec& s) { s.abbreviations.clear(); s.types = {{0, false, 0}}; s.transitions.clear(); s.transitionTypes.clear(); }, nullptr},
-      {"abbreviation index beyond the characters", [](TzifSpec& s) { s.types[1].abbreviationIndex = 9; }, nullptr},
-      {"offset out of range", [](TzifSpec& s) { s.types[0].utcOffset = INT32_MIN; }, nullptr},
-      {"footer without its final newline", [](TzifSpec& s) { s.footer = "CET-1\nx"; }, nullptr},
+      {"transitions out of order",
+       [](TzifParts& s) {
+         s.transitions = {1729990800, 1711846800};
+       },
+       nullptr},
+      {"repeated transition",
+       [](TzifParts& s) {
+         s.transitions = {1711846800, 1711846800};
+       },
+       nullptr},
+      {"type index beyond the types",
+       [](TzifParts& s) {
+         s.transitionTypes = {1, 2};
+       },
+       nullptr},
+      {"no types",
+       [](TzifParts& s) {
+         s.types.clear();
+         s.transitions.clear();
+         s.transitionTypes.clear();
+       },
+       nullptr},
+      {"no abbreviations",
+       [](TzifParts& s) {
+         s.abbreviations.clear();
+         s.types = {{0, false, 0}};
+         s.transitions.clear();
+         s.transitionTypes.clear();
+       },
+       nullptr},
+      {"abbreviation index beyond the characters", [](TzifParts& s) { s.types[1].abbreviationIndex = 9; },
+       nullptr},
+      {"offset out of range", [](TzifParts& s) { s.types[0].utcOffset = INT32_MIN; }, nullptr},
+      {"footer without its final newline", [](TzifParts& s) { s.footer = "CET-1\nx"; }, nullptr},
       {"bad magic", nullptr, [](std::string& f) { f[0] = 'X'; }},
       {"unknown version", nullptr, [](std::string& f) { f[4] = '5'; }},
       {"second header of another version", nullptr, [](std::string& f) { f[f.find("TZif", 4) + 4] = '3'; }},
@@ -85,9 +111,9 @@ TEST(TzifTest, RefusesInconsistentFiles) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    TzifSpec spec = BerlinSpec();
-    if (row.change) row.change(spec);
-    std::string file = BuildTzif(spec);
+    TzifParts parts = BerlinParts();
+    if (row.change) row.change(parts);
+    std::string file = BuildTzif(parts);
     if (row.patch) row.patch(file);
     TzifData data;
     EXPECT_FALSE(ParseTzif(file, data));
@@ -98,21 +124,21 @@ TEST(TzifTest, RefusesInconsistentFiles) {
 
 TEST(TzifTest, ZoneRecordComesFromTheFooterElseTheLastType) {
   zorvplatform::tz::ZoneRule rule;
-  ASSERT_TRUE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(BerlinSpec()), 2026, rule));
+  ASSERT_TRUE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(BerlinParts()), 2026, rule));
   EXPECT_EQ(rule.bias, -60);
   EXPECT_EQ(rule.daylightBias, -60);
   EXPECT_EQ(rule.daylightDate.wMonth, 3);
 
   // Version 1 (and an empty footer): the offset of the last type in use.
   for (int version : {1, 2}) {
-    TzifSpec spec = BerlinSpec(version);
-    spec.transitionTypes = {0, 1};
-    spec.footer = "";
-    ASSERT_TRUE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(spec), 2026, rule));
+    TzifParts parts = BerlinParts(version);
+    parts.transitionTypes = {0, 1};
+    parts.footer = "";
+    ASSERT_TRUE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(parts), 2026, rule));
     EXPECT_EQ(rule.bias, -120);
     EXPECT_EQ(rule.standardDate.wMonth, 0);
   }
-  TzifSpec bad = BerlinSpec();
+  TzifParts bad = BerlinParts();
   bad.footer = "CET-1CEST,M3.5.0";
   EXPECT_FALSE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(bad), 2026, rule));
 }
@@ -125,21 +151,51 @@ TEST(TzifTest, ZoneHistoryUsesTransitionsThenTheRule) {
   };
   const Row rows[] = {
       {1685577600, 3600, 3600},  // 2023-06-01: before the first transition, the first type
-      {1711846799, 3600, 3600},  {1711846800, 7200, 7200}, {1729990799, 7200, 7200},
-      {1729990800, 3600, 3600},  // the last transition
-      {4109878799, 3600, 3600},  // 2100-03-28 00:59:59 UTC, by the rule
-      {4109878800, 7200, 3600},  {4118083200, 7200, 3600},
+      {1711846799, 3600, 3600}, {1711846800, 7200, 7200},
+      {1729990799, 7200, 7200}, {1729990800, 3600, 3600},  // the last transition
+      {4109878799, 3600, 3600},                            // 2100-03-28 00:59:59 UTC, by the rule
+      {4109878800, 7200, 3600}, {4118083200, 7200, 3600},
   };
   zorvplatform::tz::ZoneHistory v2, v1;
-  ASSERT_TRUE(v2.Load(BuildTzif(BerlinSpec(2))));
-  ASSERT_TRUE(v1.Load(BuildTzif(BerlinSpec(1))));
+  ASSERT_TRUE(v2.Load(BuildTzif(BerlinParts(2))));
+  ASSERT_TRUE(v1.Load(BuildTzif(BerlinParts(1))));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.t);
     EXPECT_EQ(v2.OffsetAt(row.t), row.v2);
     EXPECT_EQ(v1.OffsetAt(row.t), row.v1);
   }
-  EXPECT_FALSE(v2.Load(BuildTzif(BerlinSpec(2)).substr(0, 100)));
+  EXPECT_FALSE(v2.Load(BuildTzif(BerlinParts(2)).substr(0, 100)));
   EXPECT_EQ(v2.OffsetAt(4118083200), 7200);  // unchanged by the failed load
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZoneNamesTest, SafeNamesAndNamesFromPaths) {
+  using zorvplatform::tz::IsSafeZoneName;
+  using zorvplatform::tz::ZoneNameFromPath;
+  for (const char* good : {"UTC", "Europe/Berlin", "America/Argentina/Buenos_Aires", "Etc/GMT+5",
+                           "Etc/GMT-14", "America/Port-au-Prince", "posix/Europe/Berlin"})
+    EXPECT_TRUE(IsSafeZoneName(good)) << good;
+  for (const char* bad : {"", "/etc/passwd", "../escape", "Europe/../../escape", "Europe//Berlin", "Europe/",
+                          "./UTC", "Europe/Ber lin", "Europe\\Berlin", "Zone\n"})
+    EXPECT_FALSE(IsSafeZoneName(bad)) << bad;
+
+  struct Row {
+    const char* path;
+    const char* dir;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"/usr/share/zoneinfo/Europe/Berlin", "/usr/share/zoneinfo", "Europe/Berlin"},
+      {"../usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo", "Etc/UTC"},
+      {"/opt/tz/Asia/Tokyo", "/opt/tz", "Asia/Tokyo"},
+      {"/opt/tzdata/Asia/Tokyo", "/opt/tz", ""},
+      {"/var/db/timezone/zoneinfo/America/New_York", "/usr/share/zoneinfo", "America/New_York"},
+      {"/etc/localtime", "/usr/share/zoneinfo", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ZoneNameFromPath(row.path, row.dir), row.name) << row.path;
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ constexpr std::int64_t kTicksPerMinute = 60 * calendar::kTicksPerSecond;
 constexpr std::int64_t kTicksPerDay = calendar::kTicksPerDay;
 constexpr std::int64_t kMaxTicks = calendar::kMaxTimeStamp;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 std::int64_t TimeOfDayTicks(const SYSTEMTIME& t) {
   return (((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * std::int64_t{1000} + t.wMilliseconds) *
@@ -36,8 +38,8 @@ int YearOfTicks(std::int64_t ticks) {
 
 bool IsValidRule(const SYSTEMTIME& r) {
   if (r.wYear != 0) return calendar::IsConvertibleSystemTime(r);
-  return r.wMonth >= 1 && r.wMonth <= 12 && r.wDay >= 1 && r.wDay <= 5 && r.wDayOfWeek <= 6 && r.wHour <= 23 &&
-         r.wMinute <= 59 && r.wSecond <= 59 && r.wMilliseconds <= 999;
+  return r.wMonth >= 1 && r.wMonth <= 12 && r.wDay >= 1 && r.wDay <= 5 && r.wDayOfWeek <= 6 &&
+         r.wHour <= 23 && r.wMinute <= 59 && r.wSecond <= 59 && r.wMilliseconds <= 999;
 }
 
 // Local time of a (valid) transition rule in `year`; an absolute rule
@@ -60,8 +62,10 @@ int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLoca
   const SYSTEMTIME& dst = zone.DaylightDate;
   if (std.wMonth == 0 || dst.wMonth == 0) return 0;
   if (!IsValidRule(std) || !IsValidRule(dst)) return -1;
-  const std::int64_t standardLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.StandardBias) * kTicksPerMinute;
-  const std::int64_t daylightLocal = isLocal ? t : t - (std::int64_t{zone.Bias} + zone.DaylightBias) * kTicksPerMinute;
+  const std::int64_t standardLocal =
+      isLocal ? t : t - (std::int64_t{zone.Bias} + zone.StandardBias) * kTicksPerMinute;
+  const std::int64_t daylightLocal =
+      isLocal ? t : t - (std::int64_t{zone.Bias} + zone.DaylightBias) * kTicksPerMinute;
   // Both transitions are those of the year of the local standard time, even
   // when the daylight time has already reached the next year.
   const int year = YearOfTicks(standardLocal);
@@ -70,7 +74,8 @@ int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLoca
   const bool afterDaylightDate = standardLocal >= daylightStart;
   const bool beforeStandardDate = daylightLocal < standardStart;
   const bool northern = daylightStart < standardStart;
-  return (northern ? afterDaylightDate && beforeStandardDate : afterDaylightDate || beforeStandardDate) ? 1 : 0;
+  return (northern ? afterDaylightDate && beforeStandardDate : afterDaylightDate || beforeStandardDate) ? 1
+                                                                                                        : 0;
 }
 
 bool Convert(const TIME_ZONE_INFORMATION& zone, const SYSTEMTIME& in, bool fromLocal, SYSTEMTIME& out) {
@@ -134,8 +139,10 @@ class Scanner {
   // [+-]hh[:mm[:ss]] in seconds, hours at most maxHours.
   bool Hms(int maxHours, std::int32_t& seconds) {
     int sign = 1;
-    if (Take('-')) sign = -1;
-    else Take('+');
+    if (Take('-'))
+      sign = -1;
+    else
+      Take('+');
     int h = 0, m = 0, s = 0;
     if (!Number(3, maxHours, h)) return false;
     if (Take(':')) {
@@ -199,7 +206,8 @@ SYSTEMTIME RuleDate(const PosixDate& date, int year) {
   if (date.kind == PosixDate::kMonthWeek) return WeekRule(date.month, date.week, date.weekday, date.time);
   // A day of the year: the week form of that date in `year`.
   int dayIndex = date.day;  // zero-based, counting February 29 in leap years
-  if (date.kind == PosixDate::kJulian) dayIndex = date.day - 1 + (calendar::IsLeapYear(year) && date.day >= 60 ? 1 : 0);
+  if (date.kind == PosixDate::kJulian)
+    dayIndex = date.day - 1 + (calendar::IsLeapYear(year) && date.day >= 60 ? 1 : 0);
   std::int64_t days = calendar::DaysSince1601(year, 1, 1) + dayIndex;
   std::int64_t seconds = date.time;
   if (seconds != 86400) {
@@ -216,9 +224,11 @@ SYSTEMTIME RuleDate(const PosixDate& date, int year) {
 bool IsDaylightAllYear(const PosixTz& tz) {
   const PosixDate& s = tz.start;
   const PosixDate& e = tz.end;
-  const bool startsJan1 = ((s.kind == PosixDate::kJulian && s.day == 1) || (s.kind == PosixDate::kZeroBased && s.day == 0)) &&
-                          s.time <= 0;
-  const bool endsDec31 = (e.kind == PosixDate::kJulian && e.day == 365) || (e.kind == PosixDate::kZeroBased && e.day >= 364);
+  const bool startsJan1 =
+      ((s.kind == PosixDate::kJulian && s.day == 1) || (s.kind == PosixDate::kZeroBased && s.day == 0)) &&
+      s.time <= 0;
+  const bool endsDec31 =
+      (e.kind == PosixDate::kJulian && e.day == 365) || (e.kind == PosixDate::kZeroBased && e.day >= 364);
   return startsJan1 && endsDec31 && std::int64_t{e.time} >= 86400 + std::int64_t{tz.stdOffset} - tz.dstOffset;
 }
 

@@ -16,10 +16,10 @@ namespace zorvplatform::tz {
 struct PosixDate {
   enum Kind : std::uint8_t { kJulian, kZeroBased, kMonthWeek };
   Kind kind = kMonthWeek;
-  int day = 0;      // kJulian: 1..365 (February 29 never counted); kZeroBased: 0..365
-  int month = 0;    // kMonthWeek: 1..12
-  int week = 0;     // kMonthWeek: 1..5 (5 = last)
-  int weekday = 0;  // kMonthWeek: 0..6 (0 = Sunday)
+  int day = 0;               // kJulian: 1..365 (February 29 never counted); kZeroBased: 0..365
+  int month = 0;             // kMonthWeek: 1..12
+  int week = 0;              // kMonthWeek: 1..5 (5 = last)
+  int weekday = 0;           // kMonthWeek: 0..6 (0 = Sunday)
   std::int32_t time = 7200;  // seconds after local midnight, -167h..167h
 };
 

@@ -1,10 +1,10 @@
 // POSIX rule strings, their mapping onto the annual record, and the rule engine.
 #include "platform/time/tzrule.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "libplatform/timezone.h"
 
@@ -25,8 +25,8 @@ std::string RuleText(const SYSTEMTIME& r) {
 // "bias dbias | daylight date | standard date", dates as year/month/week/weekday time.
 std::string RecordText(const ZoneRule& r) {
   if (r.standardDate.wMonth == 0) return std::to_string(r.bias) + " " + std::to_string(r.standardBias);
-  return std::to_string(r.bias) + " " + std::to_string(r.daylightBias) + " | " + RuleText(r.daylightDate) + " | " +
-         RuleText(r.standardDate);
+  return std::to_string(r.bias) + " " + std::to_string(r.daylightBias) + " | " + RuleText(r.daylightDate) +
+         " | " + RuleText(r.standardDate);
 }
 
 TEST(PosixRuleTest, MapsOntoTheAnnualRecord) {
@@ -44,7 +44,8 @@ TEST(PosixRuleTest, MapsOntoTheAnnualRecord) {
       {"EST5EDT", "300 -60 | 0/3/2/0 02:00:00.000 | 0/11/1/0 02:00:00.000"},
       {"AEST-10AEDT,M10.1.0,M4.1.0/3", "-600 -60 | 0/10/1/0 02:00:00.000 | 0/4/1/0 03:00:00.000"},
       {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", "-630 -30 | 0/10/1/0 02:00:00.000 | 0/4/1/0 02:00:00.000"},
-      {"<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45", "-765 -60 | 0/9/5/0 02:45:00.000 | 0/4/1/0 03:45:00.000"},
+      {"<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
+       "-765 -60 | 0/9/5/0 02:45:00.000 | 0/4/1/0 03:45:00.000"},
       // Negative daylight saving is turned round: GMT in winter is standard time.
       {"IST-1GMT0,M10.5.0,M3.5.0/1", "0 -60 | 0/3/5/0 01:00:00.000 | 0/10/5/0 02:00:00.000"},
       // 24:00 keeps the weekday rule and ends one millisecond early.
@@ -71,11 +72,33 @@ TEST(PosixRuleTest, MapsOntoTheAnnualRecord) {
 
 TEST(PosixRuleTest, RejectsMalformedStrings) {
   const char* rows[] = {
-      "", "UT0", "UTC", "UTC+", "UTC25", "UTC1:60", "UTC1:00:60", "<+05>", "<+0>-0", "<+05-5", "<+0 5>-5",
-      "CET-1CEST,", "CET-1CEST,M3.5.0", "CET-1CEST,M3.5.0,", "CET-1CEST,M13.5.0,M10.5.0", "CET-1CEST,M3.6.0,M10.5.0",
-      "CET-1CEST,M3.0.0,M10.5.0", "CET-1CEST,M3.5.7,M10.5.0", "CET-1CEST,M3.5.0/168,M10.5.0", "CET-1CEST,J0,J365",
-      "CET-1CEST,J366,J1", "CET-1CEST,366,1", "CET-1CEST,M3.5.0,M10.5.0x", "CET-1 CEST", "CET-1CEST,M3.5.0,M10.5.0/",
-      "CET-1CEST,M3.5.0,M10.5.0/1:", "UTC0000000000000000000001",
+      "",
+      "UT0",
+      "UTC",
+      "UTC+",
+      "UTC25",
+      "UTC1:60",
+      "UTC1:00:60",
+      "<+05>",
+      "<+0>-0",
+      "<+05-5",
+      "<+0 5>-5",
+      "CET-1CEST,",
+      "CET-1CEST,M3.5.0",
+      "CET-1CEST,M3.5.0,",
+      "CET-1CEST,M13.5.0,M10.5.0",
+      "CET-1CEST,M3.6.0,M10.5.0",
+      "CET-1CEST,M3.0.0,M10.5.0",
+      "CET-1CEST,M3.5.7,M10.5.0",
+      "CET-1CEST,M3.5.0/168,M10.5.0",
+      "CET-1CEST,J0,J365",
+      "CET-1CEST,J366,J1",
+      "CET-1CEST,366,1",
+      "CET-1CEST,M3.5.0,M10.5.0x",
+      "CET-1 CEST",
+      "CET-1CEST,M3.5.0,M10.5.0/",
+      "CET-1CEST,M3.5.0,M10.5.0/1:",
+      "UTC0000000000000000000001",
   };
   for (const char* row : rows) {
     SCOPED_TRACE(row);
@@ -98,8 +121,8 @@ SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
 
 std::string Text(const SYSTEMTIME& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u w%u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                t.wMinute, t.wSecond, t.wMilliseconds, t.wDayOfWeek);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u w%u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, t.wDayOfWeek);
   return text;
 }
 
@@ -211,7 +234,9 @@ TEST(RuleEngineTest, WeekOfMonthAndAbsoluteDates) {
     SYSTEMTIME utc;
     int expectedHour;
   };
-  const Row rows[] = {{Time(2024, 3, 24, 0, 59), 1}, {Time(2024, 3, 24, 1, 0), 3}, {Time(2025, 3, 23, 1, 0), 3},
+  const Row rows[] = {{Time(2024, 3, 24, 0, 59), 1},
+                      {Time(2024, 3, 24, 1, 0), 3},
+                      {Time(2025, 3, 23, 1, 0), 3},
                       {Time(2025, 3, 22, 1, 0), 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(Text(row.utc));

@@ -87,12 +87,12 @@ int Lock(const Args& args) {
   }
 }
 
-const Registration kWalk({"fs walk", "DIR PATTERN [-r]",
-                          "list the files matching PATTERN in DIR (-r: the whole tree, directories after their contents)",
-                          Walk});
-const Registration kLock({"fs lock", "PATH [--wait] -- COMMAND...",
-                          "run COMMAND (no shell) holding PATH.lck; exits with the command's code, 1 when locked",
-                          Lock});
+const Registration kWalk(
+    {"fs walk", "DIR PATTERN [-r]",
+     "list the files matching PATTERN in DIR (-r: the whole tree, directories after their contents)", Walk});
+const Registration kLock(
+    {"fs lock", "PATH [--wait] -- COMMAND...",
+     "run COMMAND (no shell) holding PATH.lck; exits with the command's code, 1 when locked", Lock});
 
 }  // namespace
 }  // namespace platformctl

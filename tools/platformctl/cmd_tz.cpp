@@ -7,7 +7,8 @@
 namespace platformctl {
 namespace {
 
-const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
 
 int List(const Args& args) {
   if (!args.empty()) return UsageError("tz list", "takes no arguments");
@@ -30,8 +31,8 @@ void PrintRule(const char* name, const SYSTEMTIME& r) {
   if (r.wMonth == 0) {
     std::printf("%s: none\n", name);
   } else if (r.wYear != 0) {
-    std::printf("%s: %04u-%02u-%02u %02u:%02u:%02u.%03u\n", name, r.wYear, r.wMonth, r.wDay, r.wHour, r.wMinute,
-                r.wSecond, r.wMilliseconds);
+    std::printf("%s: %04u-%02u-%02u %02u:%02u:%02u.%03u\n", name, r.wYear, r.wMonth, r.wDay, r.wHour,
+                r.wMinute, r.wSecond, r.wMilliseconds);
   } else {
     std::printf("%s: month %u, week %u%s, %s, %02u:%02u:%02u.%03u\n", name, r.wMonth, r.wDay,
                 r.wDay == 5 ? " (last)" : "", r.wDayOfWeek <= 6 ? kWeekdays[r.wDayOfWeek] : "?", r.wHour,
@@ -50,7 +51,8 @@ int Show(const Args& args) {
     return kFailure;
   }
   std::printf("Key: %s\nDisplay: %s\n", args[0].c_str(), Utf8(display).c_str());
-  std::printf("Bias: %d\nStandardBias: %d\nDaylightBias: %d\n", info.Bias, info.StandardBias, info.DaylightBias);
+  std::printf("Bias: %d\nStandardBias: %d\nDaylightBias: %d\n", info.Bias, info.StandardBias,
+              info.DaylightBias);
   PrintRule("StandardDate", info.StandardDate);
   PrintRule("DaylightDate", info.DaylightDate);
   return kOk;
@@ -73,8 +75,9 @@ bool ParseTime(const std::string& text, SYSTEMTIME& t) {
       if (rest.size() != 4 || std::sscanf(rest.c_str(), ".%3u%n", &ms, &more) != 1 || more != 4) return false;
     }
   }
-  t = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0, static_cast<WORD>(d),
-                 static_cast<WORD>(h), static_cast<WORD>(mi), static_cast<WORD>(s), static_cast<WORD>(ms)};
+  t = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0,
+                 static_cast<WORD>(d), static_cast<WORD>(h),  static_cast<WORD>(mi),
+                 static_cast<WORD>(s), static_cast<WORD>(ms)};
   return true;
 }
 
@@ -82,13 +85,17 @@ int Convert(const Args& args) {
   bool toUtc = false, useDst = true;
   std::vector<std::string> positional;
   for (const std::string& a : args) {
-    if (a == "--to-utc") toUtc = true;
-    else if (a == "--no-dst") useDst = false;
-    else positional.push_back(a);
+    if (a == "--to-utc")
+      toUtc = true;
+    else if (a == "--no-dst")
+      useDst = false;
+    else
+      positional.push_back(a);
   }
   SYSTEMTIME time;
   if (positional.size() != 2) return UsageError("tz convert", "expects KEY and TIME");
-  if (!ParseTime(positional[1], time)) return UsageError("tz convert", "TIME must be YYYY-MM-DD HH:MM[:SS[.mmm]]");
+  if (!ParseTime(positional[1], time))
+    return UsageError("tz convert", "TIME must be YYYY-MM-DD HH:MM[:SS[.mmm]]");
   CTimeZone zones;
   const CString key = Wide(positional[0]);
   bool supportsDst;
@@ -96,21 +103,22 @@ int Convert(const Args& args) {
     std::fprintf(stderr, "tz convert: no time zone \"%s\"\n", positional[0].c_str());
     return kFailure;
   }
-  const bool ok = toUtc ? zones.ConvertLocalTimeToUTC(time, key, useDst) : zones.ConvertUTCTimeToLocal(time, key, useDst);
+  const bool ok =
+      toUtc ? zones.ConvertLocalTimeToUTC(time, key, useDst) : zones.ConvertUTCTimeToLocal(time, key, useDst);
   if (!ok) {
     std::fprintf(stderr, "tz convert: cannot convert %s\n", positional[1].c_str());
     return kFailure;
   }
-  std::printf("%04u-%02u-%02u %02u:%02u:%02u.%03u\n", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
-              time.wSecond, time.wMilliseconds);
+  std::printf("%04u-%02u-%02u %02u:%02u:%02u.%03u\n", time.wYear, time.wMonth, time.wDay, time.wHour,
+              time.wMinute, time.wSecond, time.wMilliseconds);
   return kOk;
 }
 
 const Registration kList({"tz list", "", "list the time zones: current marker, key, display name", List});
 const Registration kShow({"tz show", "KEY", "print a time zone's rule record", Show});
-const Registration kConvert({"tz convert", "KEY TIME [--to-utc] [--no-dst]",
-                             "convert TIME (YYYY-MM-DD HH:MM[:SS[.mmm]]) from UTC to KEY's local time, or back",
-                             Convert});
+const Registration kConvert(
+    {"tz convert", "KEY TIME [--to-utc] [--no-dst]",
+     "convert TIME (YYYY-MM-DD HH:MM[:SS[.mmm]]) from UTC to KEY's local time, or back", Convert});
 
 }  // namespace
 }  // namespace platformctl

@@ -75,10 +75,10 @@ int MapCase(const Args& args) {
 const Registration kCheck({"text check", "FILE",
                            "print the length of FILE's valid UTF-8 prefix and its characters; 1 if invalid",
                            Check});
-const Registration kLower({"text lower", "< TEXT", "lowercase UTF-8 standard input (Unicode 9.0 simple mapping)",
-                           MapCase<true>});
-const Registration kUpper({"text upper", "< TEXT", "uppercase UTF-8 standard input (Unicode 9.0 simple mapping)",
-                           MapCase<false>});
+const Registration kLower({"text lower", "< TEXT",
+                           "lowercase UTF-8 standard input (Unicode 9.0 simple mapping)", MapCase<true>});
+const Registration kUpper({"text upper", "< TEXT",
+                           "uppercase UTF-8 standard input (Unicode 9.0 simple mapping)", MapCase<false>});
 
 }  // namespace
 }  // namespace platformctl

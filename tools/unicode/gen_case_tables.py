@@ -5,9 +5,8 @@ to_lower: every character of General Category Lu with a simple lowercase
 mapping (field 13); to_upper: every character of General Category Ll with a
 simple uppercase mapping (field 12). Pairs in ascending order of keys.
 
-Usage (from the repository root):
-  python3 tools/unicode/gen_case_tables.py ../shared/data/UnicodeData-9.0.0.txt \
-      > platform/text/case_tables.cpp
+Usage (from the repository root; OUTPUT defaults to platform/text/case_tables.cpp):
+  python3 tools/unicode/gen_case_tables.py ../shared/data/UnicodeData-9.0.0.txt [OUTPUT]
 """
 import os
 import sys
@@ -17,7 +16,7 @@ HEADER = """\
 //
 // Source: {source} of the Unicode Character Database, version {version}.
 // Regenerate from the repository root with:
-//   python3 tools/unicode/gen_case_tables.py ../shared/data/{source} > platform/text/case_tables.cpp
+//   python3 tools/unicode/gen_case_tables.py ../shared/data/{source}
 //
 // kToLowerPairs: every character of General Category Lu with a simple
 // lowercase mapping (field 13), {lower} pairs. kToUpperPairs: every character
@@ -29,6 +28,7 @@ HEADER = """\
 // (www.unicode.org/copyright.html).
 #include "platform/text/case_tables.h"
 
+// clang-format off
 namespace zorvplatform::casemap {{
 """
 
@@ -58,17 +58,18 @@ def emit(name, pairs, out):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: gen_case_tables.py UnicodeData-X.Y.Z.txt > case_tables.cpp")
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: gen_case_tables.py UnicodeData-X.Y.Z.txt [OUTPUT]")
     path = sys.argv[1]
+    output = sys.argv[2] if len(sys.argv) == 3 else "platform/text/case_tables.cpp"
     source = os.path.basename(path)
     version = source.removeprefix("UnicodeData-").removesuffix(".txt")
     lower, upper = read_pairs(path)
-    out = sys.stdout
-    out.write(HEADER.format(version=version, source=source, lower=len(lower), upper=len(upper)))
-    emit("kToLowerPairs", lower, out)
-    emit("kToUpperPairs", upper, out)
-    out.write("\n}  // namespace zorvplatform::casemap\n")
+    with open(output, "w", encoding="utf-8", newline="\n") as out:
+        out.write(HEADER.format(version=version, source=source, lower=len(lower), upper=len(upper)))
+        emit("kToLowerPairs", lower, out)
+        emit("kToUpperPairs", upper, out)
+        out.write("\n}  // namespace zorvplatform::casemap\n// clang-format on\n")
 
 
 if __name__ == "__main__":
