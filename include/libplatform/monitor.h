@@ -1,3 +1,111 @@
+// Change monitors: polled objects that tell whether a directory or a file
+// changed since the caller last asked, and richer ones that also say what
+// changed. None of them starts a thread and no question ever blocks. Each
+// object is for one thread at a time; two objects share nothing.
+//
+// Linux: the monitors rest on inotify, one instance per monitor (so the
+// per-user limits on instances and watches apply). Names in change lists are
+// relative to the watched folder with "/" between components.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "libplatform/core.h"
+
+namespace zorvplatform {
+
+namespace monitor_detail {
+class DirectoryWatcher;
+}
+
+// Watches one directory, not its subdirectories, for entries that are
+// created, deleted or renamed and for entries whose data, times or
+// attributes change.
+class PLATFORM_API CDirectoryMonitor {
+ public:
+  // Throws CException with the system error code when `directory` cannot be
+  // watched (missing, not a directory, not readable, watch limit reached).
+  CDirectoryMonitor(const WCHAR* directory);  // NOLINT: implicit, as in the interface
+  ~CDirectoryMonitor();
+  CDirectoryMonitor(const CDirectoryMonitor&) = delete;
+  CDirectoryMonitor& operator=(const CDirectoryMonitor&) = delete;
+
+  // True once for any number of changes since the previous call; consumes
+  // them, so the next call is false until something changes again.
+  bool IsChangePending() const;
+
+ private:
+  int m_handle;
+};
+
+// Watches a directory tree and collects what changed as (action, name) pairs:
+// 1 added, 2 removed, 3 modified, 4 old name of a rename, 5 its new name;
+// the name is relative to the directory. Subdirectories that appear are
+// watched as they appear, and the entries they already hold are reported as
+// added. A move out of the tree is a removal, a move into it an addition.
+// When the system's queue overflows, the changes of that batch are lost and
+// the watch goes on. Nothing throws.
+class PLATFORM_API CDirectoryMonitorEx {
+ public:
+  // Stores the path unchanged; the monitor is stopped.
+  CDirectoryMonitorEx(const WCHAR* directory);  // NOLINT: implicit, as in the interface
+  // A copy has the same path. A copy of a watching monitor starts a watch of
+  // its own (changes pending in the source stay there); a copy of a stopped
+  // monitor is stopped. Assignment does the same after stopping the target.
+  CDirectoryMonitorEx(const CDirectoryMonitorEx& other);
+  CDirectoryMonitorEx& operator=(const CDirectoryMonitorEx& other);
+  ~CDirectoryMonitorEx();
+
+  // (Re)starts the watch with fresh resources. False when the directory
+  // cannot be watched or a system limit (such as the watch limit) is met
+  // while watching its tree; the monitor is then stopped.
+  bool StartWatch();
+  // Stops the watch and drops what it had collected; does nothing when stopped.
+  void StopWatch();
+  // Discards every change collected and not fetched (the tree's watches are
+  // kept up to date) and goes on watching. False when the monitor is stopped.
+  bool ResumeWatch();
+  // True when changes wait to be fetched; never blocks, changes nothing.
+  bool IsChangePending() const;
+  // The changes collected since the last fetch, in the order they happened;
+  // empty when none are pending or the monitor is stopped. Re-arms the watch.
+  std::vector<std::pair<unsigned long, CString>> GetChanges();
+  // The path exactly as the constructor received it.
+  CString GetDirName() const;
+
+ private:
+  friend class CFileChangeMonitorEx;
+
+  CString m_directory;
+  monitor_detail::DirectoryWatcher* m_watcher = nullptr;  // owned; null while stopped
+  bool m_subtree = true;
+};
+
+// Watches one file through a monitor on its folder and keeps the changes that
+// name exactly that file (folder, "/" and name compared case-sensitively)
+// until GetChanges takes them. A file without a folder, or whose folder
+// cannot be watched, never reports a change. Not copyable.
+class PLATFORM_API CFileChangeMonitorEx {
+ public:
+  // Every backslash of `file` becomes "/". Throws CException (ENOENT) for an
+  // empty path and for nothing else.
+  CFileChangeMonitorEx(const WCHAR* file);  // NOLINT: implicit, as in the interface
+  ~CFileChangeMonitorEx();
+  CFileChangeMonitorEx(const CFileChangeMonitorEx&) = delete;
+  CFileChangeMonitorEx& operator=(const CFileChangeMonitorEx&) = delete;
+
+  // Answers only from fresh changes of the folder: false at once when none
+  // are pending. Otherwise fetches them, keeps those of the file, and is true
+  // when the kept list (which may hold earlier changes) is not empty.
+  bool IsChangePending();
+  // Hands over the kept changes; the monitor's list is empty afterwards.
+  std::vector<std::pair<unsigned long, CString>> GetChanges();
+
+ private:
+  CDirectoryMonitorEx* m_monitor = nullptr;  // owned; null only when it could not be made
+  CString m_path;
+  std::vector<std::pair<unsigned long, CString>> m_changes;
+};
+
+}  // namespace zorvplatform

@@ -1,4 +1,68 @@
-// The time-zone catalogue CTimeZone and explicit-zone conversion.
+// The time-zone catalogue CTimeZone and conversion with an explicit zone.
 #pragma once
 
+#include <vector>
+
 #include "libplatform/core.h"
+
+// A snapshot of the system's time zones, taken when the object is built.
+//
+// On Linux the zones are those of the IANA database ($TZDIR, else
+// /usr/share/zoneinfo; the zones its tzdata.zi names, else those of its
+// zone tables; links are not separate zones). A zone's key is its IANA name
+// ("Europe/Berlin"), its display name shows its standard offset and key
+// ("(UTC+01:00) Europe/Berlin"), and its rule record comes from the rule
+// string at the end of its TZif file. A file that cannot be read, or that is
+// malformed, drops that zone. The current zone key names the system zone (TZ,
+// else /etc/localtime; a link name is taken as its target), empty when no
+// entry matches.
+//
+// Keys are compared exactly (case-sensitive); display names ignoring case.
+// Construction never throws except for memory exhaustion. Copies are deep.
+// The const members may be called from several threads at once; assignment
+// needs the caller's lock.
+class PLATFORM_API CTimeZone {
+ public:
+  CTimeZone();
+  CTimeZone(const CTimeZone& other);
+  CTimeZone& operator=(const CTimeZone& other);
+  ~CTimeZone();
+
+  // Appends every key in ascending ordinal order (nothing is cleared) and
+  // sets `current` to the current zone key. True when `names` is not empty.
+  bool GetTimeZones(std::vector<CString>& names, CString& current) const;
+  // Empties `display`, then sets it to the display name of `key`. True when
+  // `display` is not empty.
+  bool GetTimeZoneDisplayName(const WCHAR* key, CString& display) const;
+  // Empties `key`, then sets it to the first key (in key order) whose display
+  // name equals `display` ignoring case. True when `key` is not empty.
+  bool GetTimeZoneName(const WCHAR* display, CString& key) const;
+  // Zeroes `info`, then fills Bias, StandardDate, StandardBias, DaylightDate
+  // and DaylightBias of `key` (the names stay empty). False for an unknown key.
+  bool GetTimeZoneInfo(const WCHAR* key, TIME_ZONE_INFORMATION& info) const;
+  // Sets `supportsDst` to whether `key` observes daylight saving (its
+  // StandardDate month is not 0). False, leaving it unchanged, for an
+  // unknown key.
+  bool GetTimeZoneSupportsDST(const WCHAR* key, bool& supportsDst) const;
+
+  // Convert `time` in place between UTC and the local time of `key`; with
+  // `useDst` false the daylight bias is taken as 0. False, leaving `time`
+  // unchanged, for an unknown key or a failed conversion (see below).
+  bool ConvertLocalTimeToUTC(SYSTEMTIME& time, const WCHAR* key, bool useDst) const;
+  bool ConvertUTCTimeToLocal(SYSTEMTIME& time, const WCHAR* key, bool useDst) const;
+
+  // UTC to local time and back with an explicit zone record, following the
+  // platform's rules: the year's two transitions from the record's
+  // day-of-week-in-month rules (or absolute dates when wYear is not 0), a
+  // daylight period that may span the new year, and local times inside the
+  // hour that a change skips or repeats taken as daylight time. A null zone
+  // means the system zone. Non-zero on success; 0 (leaving the output alone)
+  // for a null or invalid time, a malformed record, or a result outside the
+  // years 1601 to 30827.
+  static int SystemTimeToTzSpecificLocalTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* utc, SYSTEMTIME* local);
+  static int TzSpecificLocalTimeToSystemTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local, SYSTEMTIME* utc);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};

@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
   for (const auto& c : Commands()) {
     if (std::strcmp(c.name, argv[1]) == 0) return c.run(Args(argv + 2, argv + argc));
   }
+  std::string prefix = std::string(argv[1]) + " ";
   bool family = false;
-  for (const auto& c : Commands())
-    family = family || std::strncmp(c.name, argv[1], std::strlen(argv[1])) == 0 && c.name[std::strlen(argv[1])] == ' ';
+  for (const auto& c : Commands()) family = family || std::strncmp(c.name, prefix.c_str(), prefix.size()) == 0;
   if (family)
     std::fprintf(stderr, "platformctl: '%s' needs a subcommand\n", argv[1]);
   else

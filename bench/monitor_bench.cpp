@@ -1,0 +1,134 @@
+// Starting a tree watch against its floor (a bare walk of the tree plus one
+// watch per directory, made with the same system calls), and the latency from
+// a write to IsChangePending answering true. Goal: starting costs at most 1.2
+// times the floor.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libplatform/monitor.h"
+#include "platform/os/os.h"
+#include "platform/os/os_monitor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorvplatform;
+
+// A tree of 5 000 directories: 10 x 10 x 49 below 100 middle ones, each with a file.
+class Tree {
+ public:
+  Tree() {
+    root_ = (fs::temp_directory_path() / ("monitor-bench-" + std::to_string(os::ProcessId()))).string();
+    fs::remove_all(root_);
+    int dirs = 0;
+    for (int a = 0; a < 10; ++a)
+      for (int b = 0; b < 10; ++b)
+        for (int c = 0; c < 49 && dirs < 5000 - 111; ++c, ++dirs) {
+          fs::path p = fs::path(root_) / ("a" + std::to_string(a)) / ("b" + std::to_string(b)) /
+                       ("c" + std::to_string(c));
+          fs::create_directories(p);
+          std::ofstream(p / "f.txt") << "x";
+        }
+    count_ = dirs + 111;
+  }
+  ~Tree() { fs::remove_all(root_); }
+  const std::string& root() const { return root_; }
+  int count() const { return count_; }
+
+ private:
+  std::string root_;
+  int count_ = 0;
+};
+
+Tree& TheTree() {
+  static Tree tree;
+  return tree;
+}
+
+void BM_WalkPlusWatchFloor(benchmark::State& state) {
+  const std::string& root = TheTree().root();
+  std::vector<os::DirectoryEntry> entries;
+  for (auto _ : state) {
+    int error = 0;
+    int set = os::CreateWatchSet(error);
+    int watches = 0;
+    std::vector<std::string> pending{root};
+    while (!pending.empty()) {
+      std::string dir = std::move(pending.back());
+      pending.pop_back();
+      if (os::AddDirectoryWatch(set, dir, pending.empty(), error) >= 0) ++watches;
+      entries.clear();
+      os::ListDirectory(dir, entries, error);
+      for (const auto& e : entries)
+        if (e.is_directory) pending.push_back(dir + "/" + e.name);
+    }
+    benchmark::DoNotOptimize(watches);
+    os::CloseWatchSet(set);
+  }
+  state.counters["dirs"] = TheTree().count();
+}
+
+void BM_StartWatch(benchmark::State& state) {
+  CString root = NameFromUtf8(TheTree().root());
+  for (auto _ : state) {
+    CDirectoryMonitorEx monitor(root.GetString());
+    if (!monitor.StartWatch()) state.SkipWithError("StartWatch failed");
+  }
+}
+
+void BM_WriteToPending(benchmark::State& state) {
+  const std::string file = TheTree().root() + "/a0/b0/c0/f.txt";
+  CDirectoryMonitorEx monitor(NameFromUtf8(TheTree().root()).GetString());
+  if (!monitor.StartWatch()) state.SkipWithError("StartWatch failed");
+  std::FILE* out = std::fopen(file.c_str(), "ab");
+  for (auto _ : state) {
+    std::fputc('x', out);
+    std::fflush(out);
+    while (!monitor.IsChangePending()) {
+    }
+    state.PauseTiming();
+    monitor.GetChanges();
+    state.ResumeTiming();
+  }
+  std::fclose(out);
+}
+
+BENCHMARK(BM_WalkPlusWatchFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartWatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteToPending)->Unit(benchmark::kMicrosecond);
+
+// Prints the ratio of starting a watch to its floor after the runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    double floor = times_["BM_WalkPlusWatchFloor"], start = times_["BM_StartWatch"];
+    if (floor > 0 && start > 0)
+      std::printf("start watch / (walk + one watch per directory) = %.2f (goal <= 1.20): %s\n", start / floor,
+                  start / floor <= 1.2 ? "met" : "missed");
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TheTree();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

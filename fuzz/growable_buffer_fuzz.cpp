@@ -1,0 +1,84 @@
+// CGrowableBuffer::FromString and Load on arbitrary input.
+//
+// The first byte picks the grow size; the rest is read both as 16-bit text for
+// FromString and as a binary form for Load. Whatever is accepted must survive
+// the round trips through ToString and Save.
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "libplatform/growable_buffer.h"
+#include "tests/support/byte_file.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+std::string Data(const CGrowableBuffer& b) {
+  return b.GetMem() == nullptr ? std::string()
+                               : std::string(reinterpret_cast<const char*>(b.GetMem()), b.GetDataSize());
+}
+
+void FuzzFromString(unsigned int growSize, const std::uint8_t* data, std::size_t size) {
+  std::u16string text(size / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  CGrowableBuffer b(growSize);
+  b.Assign(reinterpret_cast<const unsigned char*>("previous"), 8);
+  if (!b.FromString(text.c_str())) {
+    Check(b.GetMem() == nullptr && b.GetDataSize() == 0);
+    return;
+  }
+  std::size_t length = std::char_traits<char16_t>::length(text.c_str());
+  Check(b.GetDataSize() * 2 == length);
+  CString hex;
+  b.ToString(hex);
+  Check(static_cast<std::size_t>(hex.GetLength()) == length);
+  for (std::size_t i = 0; i < length; ++i) {
+    char16_t c = text[i];
+    Check(hex[static_cast<int>(i)] == ((c >= u'A' && c <= u'F') ? c + 32 : c));
+  }
+}
+
+void FuzzLoad(unsigned int growSize, const std::uint8_t* data, std::size_t size) {
+  std::string form(reinterpret_cast<const char*>(data), size);
+  // Keep counts that would be granted below 64 KiB, so that the run tests
+  // parsing rather than the allocator; counts that cannot be granted stay.
+  if (form.size() >= 4) {
+    std::uint32_t count;
+    std::memcpy(&count, form.data(), 4);
+    std::uint64_t rounded = (std::uint64_t{count} + growSize - 1) / growSize * growSize;
+    if (rounded <= 0xFFFFFFFFu && count > 0xFFFF) form[3] = 0, form[2] = 0;
+  }
+  CGrowableBuffer b(growSize);
+  b.Assign(reinterpret_cast<const unsigned char*>("previous"), 8);
+  testsupport::ByteFile in(form);
+  try {
+    b.Load(&in);
+  } catch (const std::bad_alloc&) {
+    Check(Data(b) == "previous");
+    return;
+  }
+  if (form.size() >= 4 && b.GetDataSize() <= form.size() - 4) {
+    // A complete form saves back to itself.
+    testsupport::ByteFile out;
+    b.Save(&out);
+    Check(out.bytes() == form.substr(0, 4 + b.GetDataSize()));
+  }
+  std::vector<unsigned char> bytes;
+  b.ToVector(bytes);
+  Check(bytes.size() == b.GetDataSize());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  unsigned int growSize = 1u << (data[0] % 14);
+  FuzzFromString(growSize, data + 1, size - 1);
+  FuzzLoad(growSize, data + 1, size - 1);
+  return 0;
+}

@@ -1,0 +1,32 @@
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::RunChild;
+
+TEST(Platformctl, CoreCommands) {
+  auto hash = RunChild({PLATFORMCTL_PATH, "hash", "abc"});
+  EXPECT_EQ(hash.exit_code, 0);
+  EXPECT_EQ(hash.out, "0xAE1E997D\n");
+
+  auto sorted = RunChild({PLATFORMCTL_PATH, "natsort"}, "file10\nfile2\nFile1\n");
+  EXPECT_EQ(sorted.out, "File1\nfile2\nfile10\n");
+
+  auto err = RunChild({PLATFORMCTL_PATH, "errtext", "0x2"});
+  EXPECT_EQ(err.out, "No such file or directory\n");
+
+  auto guid = RunChild({PLATFORMCTL_PATH, "guid"});
+  EXPECT_EQ(guid.out.size(), 37u);
+}
+
+TEST(Platformctl, BadArgumentsExitWithTwo) {
+  for (const auto& argv : std::vector<std::vector<std::string>>{
+           {PLATFORMCTL_PATH}, {PLATFORMCTL_PATH, "nonsense"}, {PLATFORMCTL_PATH, "hash"},
+           {PLATFORMCTL_PATH, "errtext", "12x"}, {PLATFORMCTL_PATH, "errtext", "99999999999"}}) {
+    auto r = RunChild(argv);
+    EXPECT_EQ(r.exit_code, 2) << argv.back();
+    EXPECT_NE(r.err.find("usage"), std::string::npos);
+  }
+}
+
+}  // namespace

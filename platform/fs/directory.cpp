@@ -1,0 +1,77 @@
+// Directory functions: existence, creating a path, emptiness and deleting a
+// tree.
+#include <vector>
+
+#include "libplatform/files.h"
+#include "platform/fs/file_names.h"
+#include "platform/os/os_fs.h"
+
+namespace zorvplatform {
+
+bool DirectoryExists(const WCHAR* path) {
+  std::u16string_view p = fs::View(path);
+  if (p.empty()) return false;
+  if (p.size() > 1 && p.back() == u'/') p.remove_suffix(1);  // one only; "/" stays
+  os::PathStatus status;
+  return os::Status(fs::Native(p), status) == 0 && status.is_directory;
+}
+
+void CreatePath(const WCHAR* path) {
+  std::u16string_view p = fs::View(path);
+  if (p.empty() || FileExists(path)) return;
+  // The missing ancestors, innermost first. A prefix that ends in a
+  // separator creates nothing and exists exactly when the prefix without its
+  // trailing separators does, so each run of separators is one cut.
+  std::vector<std::u16string_view> missing{p};
+  std::u16string_view current = p;
+  for (;;) {
+    std::size_t cut = current.rfind(u'/');
+    if (cut == std::u16string_view::npos) break;
+    while (cut > 0 && current[cut - 1] == u'/') --cut;
+    current = current.substr(0, cut);
+    if (current.empty()) break;
+    std::u16string copy(current);
+    if (FileExists(copy.c_str())) break;
+    missing.push_back(current);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (it->back() != u'/') os::MakeDirectory(fs::Native(*it));
+}
+
+int IsDirectoryEmpty(const WCHAR* path) {
+  if (fs::View(path).empty() || !FileExists(path)) return 1;
+  struct FirstFile : CFileSearch::IFsCallback {
+    bool found = false;
+    bool OnFile(const WCHAR*) override { return found = true; }
+    bool OnDirectory(const WCHAR*) override { return false; }
+  } callback;
+  CFileSearch().FindFile(path, u"*.*", &callback, false);
+  return callback.found ? 0 : 1;
+}
+
+int DeleteDirectory(const CString& dir) {
+  // An empty path would name the current directory: nothing is deleted.
+  if (dir.IsEmpty()) return 1;
+  std::string top = fs::Native(fs::WithoutTrailingSeparators(dir.View()));
+  if (top.empty()) top = "/";
+  os::PathStatus status;
+  if (os::LinkStatus(top, status) == 0 && status.is_link) {
+    os::RemoveName(top);  // the link goes; what it points to stays
+    return 1;
+  }
+  struct Remover : CFileSearch::IFsCallback {
+    bool OnFile(const WCHAR* path) override {
+      CFile::Remove(path);  // throws when it cannot, which ends the walk
+      return false;
+    }
+    bool OnDirectory(const WCHAR* path) override {
+      os::RemoveDirectory(fs::Native(fs::View(path)));
+      return false;
+    }
+  } callback;
+  CFileSearch().FindFile(dir, u"*.*", &callback, true);
+  os::RemoveDirectory(top);
+  return 1;
+}
+
+}  // namespace zorvplatform

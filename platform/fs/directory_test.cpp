@@ -1,0 +1,128 @@
+// Directory functions: creating a path, emptiness and deleting a tree.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libplatform/files.h"
+#include "tests/support/test_support.h"
+
+using namespace zorvplatform;
+using testsupport::TempDir;
+using testsupport::W;
+
+namespace {
+void MakeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path; }
+bool LinkExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+}  // namespace
+
+TEST(CreatePath, CreatesMissingAncestorsOutermostFirst) {
+  TempDir dir;
+  MakeDir(dir.Path("a"));
+  CreatePath(dir.WPath("a/b/c"));
+  EXPECT_TRUE(DirectoryExists(dir.WPath("a/b")));
+  EXPECT_TRUE(DirectoryExists(dir.WPath("a/b/c")));
+  CreatePath(dir.WPath("a/b/c"));  // again: nothing changes
+  EXPECT_TRUE(DirectoryExists(dir.WPath("a/b/c")));
+
+  CreatePath(dir.WPath("x/y/"));  // a trailing separator: ancestors only
+  EXPECT_TRUE(DirectoryExists(dir.WPath("x/y")));
+  CreatePath(dir.WPath("p//q///r"));
+  EXPECT_TRUE(DirectoryExists(dir.WPath("p/q/r")));
+
+  // Longer than the Windows limits: still created in full.
+  std::string deep = "d";
+  while (deep.size() < 600) deep += "/" + std::string(40, 'n');
+  CreatePath(dir.WPath(deep));
+  EXPECT_TRUE(DirectoryExists(dir.WPath(deep)));
+
+  dir.WriteFile("file", "");
+  CreatePath(dir.WPath("file/sub"));  // a file in the way: nothing, no crash
+  EXPECT_FALSE(FileExists(dir.WPath("file/sub")));
+  CreatePath(nullptr);
+  CreatePath(u"");
+}
+
+TEST(CreatePath, RelativePathsAndSeparatorFloods) {
+  TempDir dir;
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  CreatePath(u"rel/one");
+  std::u16string flood = u"f" + std::u16string(100000, u'/') + u"g";
+  CreatePath(flood.c_str());
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_TRUE(DirectoryExists(dir.WPath("rel/one")));
+  // The system refuses the whole path (too long); its parent is made quickly.
+  EXPECT_TRUE(DirectoryExists(dir.WPath("f")));
+}
+
+TEST(IsDirectoryEmpty, OnlyFilesCount) {
+  TempDir dir;
+  MakeDir(dir.Path("empty"));
+  MakeDir(dir.Path("onlysub"));
+  MakeDir(dir.Path("onlysub/inner"));
+  MakeDir(dir.Path("hidden"));
+  dir.WriteFile("hidden/.dot", "");
+  MakeDir(dir.Path("link"));
+  ASSERT_EQ(symlink("nowhere", dir.Path("link/l").c_str()), 0);
+  struct Row {
+    std::string path;
+    int expected;
+  } rows[] = {{dir.Path("empty"), 1}, {dir.Path("onlysub"), 1}, {dir.Path("hidden"), 0},
+              {dir.Path("link"), 0},  {dir.Path("missing"), 1}, {"", 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(IsDirectoryEmpty(W(row.path)), row.expected);
+  }
+  EXPECT_EQ(IsDirectoryEmpty(nullptr), 1);
+}
+
+TEST(DeleteDirectory, RemovesTheWholeTree) {
+  TempDir dir;
+  MakeDir(dir.Path("t"));
+  MakeDir(dir.Path("t/a"));
+  MakeDir(dir.Path("t/a/b"));
+  dir.WriteFile("t/1", "");
+  dir.WriteFile("t/a/.2", "");
+  dir.WriteFile("t/a/b/3", "");
+  dir.WriteFile("t/a/b/\xff\xfe", "");
+  FileMakeReadOnly(dir.WPath("t/a/b/3"));
+  EXPECT_EQ(DeleteDirectory(dir.WPath("t/")), 1);
+  EXPECT_FALSE(LinkExists(dir.Path("t")));
+  EXPECT_EQ(DeleteDirectory(dir.WPath("t")), 1);  // missing: still 1
+}
+
+TEST(DeleteDirectory, UnlinksLinksAndKeepsWhatTheyPointTo) {
+  TempDir dir;
+  MakeDir(dir.Path("keep"));
+  dir.WriteFile("keep/precious", "x");
+  dir.WriteFile("keepfile", "x");
+  MakeDir(dir.Path("t"));
+  MakeDir(dir.Path("t/sub"));
+  ASSERT_EQ(symlink(dir.Path("keep").c_str(), dir.Path("t/sub/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink(dir.Path("keepfile").c_str(), dir.Path("t/filelink").c_str()), 0);
+  ASSERT_EQ(symlink("..", dir.Path("t/sub/cycle").c_str()), 0);
+  EXPECT_EQ(DeleteDirectory(dir.WPath("t")), 1);
+  EXPECT_FALSE(LinkExists(dir.Path("t")));
+  EXPECT_EQ(dir.ReadFile("keep/precious"), "x");
+  EXPECT_EQ(dir.ReadFile("keepfile"), "x");
+
+  // The directory named may itself be a link: the link goes, nothing else.
+  ASSERT_EQ(symlink(dir.Path("keep").c_str(), dir.Path("top-link").c_str()), 0);
+  EXPECT_EQ(DeleteDirectory(dir.WPath("top-link/")), 1);
+  EXPECT_FALSE(LinkExists(dir.Path("top-link")));
+  EXPECT_EQ(dir.ReadFile("keep/precious"), "x");
+}
+
+TEST(DeleteDirectory, EmptyPathDeletesNothing) {
+  TempDir dir;
+  dir.WriteFile("survivor", "x");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  EXPECT_EQ(DeleteDirectory(CString()), 1);
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(dir.ReadFile("survivor"), "x");
+}

@@ -1,0 +1,88 @@
+#include <filesystem>
+
+#include "libplatform/path.h"
+#include "platform/os/os_path.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::W;
+using zorvplatform::GetDriveInfo;
+using zorvplatform::IDriveInfo;
+using Kind = zorvplatform::os::FileSystemKind;
+
+TEST(DriveInfo, FileSystemKinds) {
+  struct Case {
+    std::uint64_t magic;
+    const char* mountType;
+    bool removable;
+    Kind expected;
+  };
+  const Case cases[] = {
+      {0xEF53, "ext4", false, Kind::Fixed},
+      {0xEF53, "ext4", true, Kind::Removable},
+      {0x9123683E, "btrfs", false, Kind::Fixed},
+      {0x6969, "nfs4", false, Kind::Network},
+      {0xFF534D42, "cifs", false, Kind::Network},
+      {0xFE534D42, "smb3", false, Kind::Network},
+      {0x01021997, "9p", false, Kind::Network},
+      {0x65735546, "fuse.sshfs", false, Kind::Network},
+      {0x65735546, "fuse.rclone", false, Kind::Network},
+      {0x65735546, "fuseblk", true, Kind::Removable},
+      {0x65735546, "fuse.gvfsd-fuse", false, Kind::Fixed},
+      {0x65735546, "fuse.sshfsx", false, Kind::Fixed},
+      {0x9660, "iso9660", true, Kind::CdRom},
+      {0x15013346, "udf", false, Kind::CdRom},
+      {0x01021994, "tmpfs", false, Kind::RamDisk},
+      {0x858458F6, "ramfs", false, Kind::RamDisk},
+      {0x9FA0, "proc", false, Kind::Fixed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mountType);
+    EXPECT_EQ(zorvplatform::os::ClassifyFileSystem(c.magic, c.mountType, c.removable), c.expected);
+  }
+}
+
+TEST(DriveInfo, OnlyDrivePathsHaveADrive) {
+  for (const char16_t* path : {u"", u"relative/path", u"C:/x", u"//server/share", u"//"}) {
+    SCOPED_TRACE(testsupport::U8(CString(path)));
+    EXPECT_EQ(GetDriveInfo().QueryDriveType(CString(path)), IDriveInfo::not_a_drive_path);
+  }
+  EXPECT_EQ(&GetDriveInfo(), &GetDriveInfo());
+}
+
+TEST(DriveInfo, AMissingPathLiesOnItsNearestExistingAncestor) {
+  testsupport::TempDir dir;
+  dir.WriteFile("file", "x");
+  const int here = GetDriveInfo().QueryDriveType(W(dir.path()));
+  EXPECT_GE(here, IDriveInfo::removable);
+  EXPECT_LE(here, IDriveInfo::ramdisk);
+  std::filesystem::create_directory(dir.Path("locked"));
+  std::filesystem::permissions(dir.Path("locked"), std::filesystem::perms::none);
+  for (const std::string& tail :
+       std::vector<std::string>{"/no/such/dir/", "/file/below/a/file", "/locked/inside",
+                                "/" + std::string(300, 'n') + "/x", "/" + std::string(5000, 'y')}) {
+    SCOPED_TRACE(tail.substr(0, 40));
+    EXPECT_EQ(GetDriveInfo().QueryDriveType(W(dir.path() + tail)), here);
+  }
+  EXPECT_EQ(GetDriveInfo().QueryDriveType(u"/proc/self"), IDriveInfo::fixed);
+  if (std::filesystem::is_directory("/dev/shm")) {
+    EXPECT_EQ(GetDriveInfo().QueryDriveType(u"/dev/shm/no-such-name"), IDriveInfo::ramdisk);
+  }
+}
+
+TEST(DriveInfo, FreeSpace) {
+  testsupport::TempDir dir;
+  dir.WriteFile("file", "x");
+  const unsigned long long failed = ~0ull;
+  const unsigned long long free = zorvplatform::GetFreeDiskSpaceFromPath(W(dir.path()));
+  const unsigned long long oracle = std::filesystem::space(dir.path()).available;
+  EXPECT_NE(free, failed);
+  EXPECT_LT(free > oracle ? free - oracle : oracle - free, 256ull << 20);  // others write meanwhile
+  EXPECT_NE(zorvplatform::GetFreeDiskSpaceFromPath(W(dir.Path("file"))), failed);
+  EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(W(dir.Path("missing"))), failed);
+  EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(u""), failed);
+  EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(CString(std::u16string_view(u"/\0", 2))), failed);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// File functions: existence, moving, deleting, size, read-only state, write
+// time and the validity of a file object.
+#include "libplatform/files.h"
+#include "platform/fs/file_names.h"
+#include "platform/fs/search_pattern.h"
+#include "platform/os/os_fs.h"
+
+namespace zorvplatform {
+
+namespace {
+
+constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ull;
+constexpr std::uint64_t kMaxTicks = 0x7FFF35F4F06C58F0ull;
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+FILETIME ToFileTime(const os::PathStatus& status) {
+  std::uint64_t ticks = 0;
+  // Seconds from 1601 (the epoch is 11 644 473 600 s before 1970); before
+  // 1601 gives 0, beyond the last time stamp gives the last one.
+  std::int64_t seconds = status.mtime_seconds;
+  constexpr std::int64_t kEpochSeconds = 11644473600;
+  constexpr std::int64_t kMaxSeconds = static_cast<std::int64_t>(kMaxTicks / kTicksPerSecond);
+  if (seconds >= -kEpochSeconds) {
+    std::int64_t since1601 = seconds + kEpochSeconds;
+    ticks = since1601 > kMaxSeconds
+                ? kMaxTicks
+                : static_cast<std::uint64_t>(since1601) * kTicksPerSecond + status.mtime_nanoseconds / 100;
+    if (ticks > kMaxTicks) ticks = kMaxTicks;
+  }
+  static_assert(kUnixEpochTicks == 11644473600ull * kTicksPerSecond);
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+bool Exists(std::u16string_view path) {
+  os::PathStatus status;
+  return os::Status(fs::Native(path), status) == 0;
+}
+
+}  // namespace
+
+bool IsPathUNCShare(const WCHAR* path) {
+  std::u16string_view p = fs::View(path);
+  if (p.size() < 5 || p[0] != u'/' || p[1] != u'/') return false;
+  // Trailing separators go; every run of separators counts as one.
+  p = fs::WithoutTrailingSeparators(p);
+  std::u16string folded;
+  for (WCHAR c : p)
+    if (c != u'/' || folded.empty() || folded.back() != u'/') folded += c;
+  std::size_t server_end = folded.find(u'/', 1);
+  return server_end != std::u16string::npos && folded.find(u'/', server_end + 1) == std::u16string::npos;
+}
+
+bool FileExists(const WCHAR* path) {
+  std::u16string_view p = fs::View(path);
+  if (p.empty()) return false;
+  if (p.back() == u'/' && !IsPathUNCShare(path)) {
+    p = fs::WithoutTrailingSeparators(p);
+    if (p.empty()) p = u"/";
+  }
+  return Exists(p);
+}
+
+bool FileMove(const WCHAR* from, const WCHAR* to) {
+  if (from == nullptr || to == nullptr) return false;
+  return os::MoveNoReplace(fs::Native(fs::View(from)), fs::Native(fs::View(to))) == 0;
+}
+
+void FileDelete(const WCHAR* path) {
+  // Deleting a name needs no write permission on the file itself on Linux,
+  // so the file's permissions are left as they are.
+  if (FileExists(path)) os::RemoveName(fs::Native(fs::View(path)));
+}
+
+unsigned long long FileSize(const WCHAR* path) {
+  std::u16string_view p = fs::View(path);
+  os::PathStatus status;
+  if (p.empty() || os::Status(fs::Native(p), status) != 0 || status.is_directory) return 0;
+  return status.size;
+}
+
+void FileMakeWriteable(const WCHAR* path) {
+  os::PathStatus status;
+  if (FileExists(path) && os::Status(fs::Native(fs::View(path)), status) == 0 && !status.owner_writable)
+    os::SetWritable(fs::Native(fs::View(path)), true);
+}
+
+void FileMakeReadOnly(const WCHAR* path) {
+  os::PathStatus status;
+  if (FileExists(path) && os::Status(fs::Native(fs::View(path)), status) == 0 && status.owner_writable)
+    os::SetWritable(fs::Native(fs::View(path)), false);
+}
+
+FILETIME GetLastModificationTime(const WCHAR* path) {
+  std::u16string_view p = fs::View(path);
+  os::PathStatus status;
+  if (p.empty()) return FILETIME{0, 0};
+  std::size_t slash = p.rfind(u'/');
+  std::u16string_view last = slash == std::u16string_view::npos ? p : p.substr(slash + 1);
+  if (!fs::HasWildcards(last))
+    return os::Status(fs::Native(p), status) == 0 ? ToFileTime(status) : FILETIME{0, 0};
+  std::u16string_view folder = slash == std::u16string_view::npos ? u"."
+                               : slash == 0                       ? u"/"
+                                                                  : p.substr(0, slash);
+  fs::NamePattern pattern(fs::Native(last));
+  os::DirectoryReader reader;
+  reader.Open(fs::Native(folder));
+  os::DirectoryEntry entry;
+  while (reader.Next(entry)) {
+    if (!pattern.Matches(entry.name)) continue;
+    if (reader.EntryStatus(entry.name, status) == 0) return ToFileTime(status);
+    break;
+  }
+  return FILETIME{0, 0};
+}
+
+bool IsValidFile(const CFile& file) { return file.m_hFile >= 0; }
+
+}  // namespace zorvplatform

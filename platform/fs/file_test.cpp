@@ -1,0 +1,212 @@
+// File functions: existence, moving, deleting, size, read-only state and
+// write times.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libplatform/files.h"
+#include "tests/support/test_support.h"
+
+using namespace zorvplatform;
+using testsupport::TempDir;
+using testsupport::W;
+
+namespace {
+
+std::uint64_t Ticks(const FILETIME& t) { return std::uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+void SetMtime(const std::string& path, time_t seconds, long nanoseconds) {
+  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+}  // namespace
+
+TEST(FileExists, Table) {
+  TempDir dir;
+  dir.WriteFile("file.txt", "x");
+  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("missing", dir.Path("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("sub", dir.Path("tosub").c_str()), 0);
+  const std::string longdir = dir.path() + "/" + std::string(200, 'd');
+  ASSERT_EQ(mkdir(longdir.c_str(), 0777), 0);
+  struct Row {
+    std::string path;
+    bool expected;
+  } rows[] = {
+      {dir.Path("file.txt"), true},
+      {dir.Path("file.txt/"), true},  // trailing separators are cut
+      {dir.Path("sub"), true},
+      {dir.Path("sub///"), true},
+      {dir.Path("tosub/"), true},
+      {dir.Path("missing"), false},
+      {dir.Path("dangling"), false},
+      {"/", true},
+      {"///", true},  // only separators: the root
+      {"", false},
+      {longdir + "/", true},  // no 260-character limit
+      {longdir + "/" + std::string(300, '/'), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(FileExists(W(row.path)), row.expected);
+  }
+  EXPECT_FALSE(FileExists(nullptr));
+}
+
+TEST(IsPathUNCShare, Table) {
+  struct Row {
+    const WCHAR* path;
+    bool expected;
+  } rows[] = {
+      {u"//a/b", true},
+      {u"//srv/share", true},
+      {u"//srv/share/", true},
+      {u"//srv//share", true},
+      {u"//srv/share///", true},
+      {u"//ab", false},
+      {u"//srv", false},
+      {u"//srv/", false},
+      {u"//srv/share/dir", false},
+      {u"/srv/share", false},
+      {u"srv/share", false},
+      {u"/////", false},
+      {u"", false},
+      {nullptr, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testsupport::U8(row.path));
+    EXPECT_EQ(IsPathUNCShare(row.path), row.expected);
+  }
+}
+
+TEST(DirectoryExists, Table) {
+  TempDir dir;
+  dir.WriteFile("file.txt", "x");
+  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0777), 0);
+  struct Row {
+    std::string path;
+    bool expected;
+  } rows[] = {
+      {dir.Path("sub"), true},
+      {dir.Path("sub/"), true},
+      {dir.Path("file.txt"), false},
+      {dir.Path("file.txt/"), false},
+      {dir.Path("nothing"), false},
+      {"/", true},
+      {"", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(DirectoryExists(W(row.path)), row.expected);
+  }
+}
+
+TEST(FileMove, RenamesAndNeverReplaces) {
+  TempDir dir;
+  dir.WriteFile("a", "first");
+  dir.WriteFile("b", "second");
+  EXPECT_FALSE(FileMove(dir.WPath("a"), dir.WPath("b")));
+  EXPECT_EQ(dir.ReadFile("b"), "second");
+  EXPECT_TRUE(FileMove(dir.WPath("a"), dir.WPath("c")));
+  EXPECT_EQ(dir.ReadFile("c"), "first");
+  EXPECT_FALSE(FileExists(dir.WPath("a")));
+  EXPECT_FALSE(FileMove(dir.WPath("a"), dir.WPath("d")));
+  EXPECT_FALSE(FileMove(nullptr, dir.WPath("d")));
+}
+
+TEST(FileDelete, DeletesFilesAndLinksButNotDirectories) {
+  TempDir dir;
+  dir.WriteFile("ro", "x");
+  FileMakeReadOnly(dir.WPath("ro"));
+  FileDelete(dir.WPath("ro"));
+  EXPECT_FALSE(FileExists(dir.WPath("ro")));
+
+  dir.WriteFile("target", "kept");
+  ASSERT_EQ(chmod(dir.Path("target").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("target", dir.Path("link").c_str()), 0);
+  FileDelete(dir.WPath("link"));
+  struct stat st {};
+  EXPECT_NE(lstat(dir.Path("link").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir.Path("target").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u) << "the link's target is not touched";
+
+  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0777), 0);
+  FileDelete(dir.WPath("sub"));
+  EXPECT_TRUE(DirectoryExists(dir.WPath("sub")));
+  FileDelete(nullptr);
+}
+
+TEST(FileSize, SmallLargeAndFailures) {
+  TempDir dir;
+  dir.WriteFile("five", "12345");
+  EXPECT_EQ(FileSize(dir.WPath("five")), 5u);
+  // A sparse file beyond 4 GiB keeps its full size.
+  int fd = open(dir.Path("big").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const off_t big = (off_t(5) << 30) + 7;
+  ASSERT_EQ(ftruncate(fd, big), 0);
+  close(fd);
+  EXPECT_EQ(FileSize(dir.WPath("big")), static_cast<unsigned long long>(big));
+  EXPECT_EQ(FileSize(W(dir.path())), 0u);
+  EXPECT_EQ(FileSize(dir.WPath("missing")), 0u);
+  EXPECT_EQ(FileSize(u""), 0u);
+  EXPECT_EQ(FileSize(nullptr), 0u);
+}
+
+TEST(ReadOnly, ClearsAndRestoresWritePermission) {
+  TempDir dir;
+  dir.WriteFile("f", "x");
+  ASSERT_EQ(chmod(dir.Path("f").c_str(), 0664), 0);
+  struct stat st {};
+  FileMakeReadOnly(dir.WPath("f"));
+  ASSERT_EQ(stat(dir.Path("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  FileMakeWriteable(dir.WPath("f"));
+  ASSERT_EQ(stat(dir.Path("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  FileMakeWriteable(dir.WPath("f"));  // already writable: unchanged
+  ASSERT_EQ(stat(dir.Path("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  FileMakeReadOnly(dir.WPath("missing"));
+  FileMakeWriteable(nullptr);
+}
+
+TEST(GetLastModificationTime, TicksSince1601) {
+  TempDir dir;
+  dir.WriteFile("a.txt", "x");
+  // 2001-09-09 01:46:40.1234567 UTC
+  SetMtime(dir.Path("a.txt"), 1000000000, 123456789);
+  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("a.txt"))),
+            116444736000000000ull + 1000000000ull * 10000000 + 1234567);
+  // Before 1970 still counts from 1601.
+  SetMtime(dir.Path("a.txt"), -86400, 0);
+  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("a.txt"))), 116444736000000000ull - 864000000000ull);
+  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("missing"))), 0u);
+  EXPECT_EQ(Ticks(GetLastModificationTime(u"")), 0u);
+  EXPECT_EQ(Ticks(GetLastModificationTime(nullptr)), 0u);
+}
+
+TEST(GetLastModificationTime, WildcardTakesAMatchingEntry) {
+  TempDir dir;
+  dir.WriteFile("only.log", "x");
+  dir.WriteFile("other.txt", "x");
+  SetMtime(dir.Path("only.log"), 1200000000, 0);
+  SetMtime(dir.Path("other.txt"), 1300000000, 0);
+  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.log"))),
+            116444736000000000ull + 1200000000ull * 10000000);
+  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("oth?r.*"))),
+            116444736000000000ull + 1300000000ull * 10000000);
+  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.none"))), 0u);
+}
+
+TEST(IsValidFile, FollowsTheDescriptor) {
+  TempDir dir;
+  dir.WriteFile("f", "x");
+  CFile file;
+  EXPECT_FALSE(IsValidFile(file));
+  ASSERT_TRUE(file.Open(dir.WPath("f"), CFile::modeRead));
+  EXPECT_TRUE(IsValidFile(file));
+  file.Close();
+  EXPECT_FALSE(IsValidFile(file));
+}

@@ -1,0 +1,198 @@
+// CFileLock: the lock-file name, the failure codes, stale lock files, and
+// exclusion between processes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "libplatform/files.h"
+#include "tests/support/background_process.h"
+#include "tests/support/test_support.h"
+
+using namespace zorvplatform;
+using testsupport::BackgroundProcess;
+using testsupport::TempDir;
+using testsupport::WaitFor;
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The failure code of taking the lock, or -1 when it was taken.
+int LockCode(const CString& path, bool wait) {
+  try {
+    CFileLock lock(path, wait);
+    return -1;
+  } catch (const CFileLock::failure& f) {
+    return f.code;
+  }
+}
+
+// A child that holds the lock on `path` until `release` exists; it creates
+// `held` once it holds the lock.
+int HoldUntil(const TempDir& dir, const std::string& release) {
+  CFileLock lock(dir.WPath("data.ini"), false);
+  dir.WriteFile("held", "");
+  for (int i = 0; i < 3000 && !Exists(dir.Path(release)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return 0;
+}
+
+}  // namespace
+
+TEST(CFileLock, LockFileIsThePathWithLckAndGoesAwayOnRelease) {
+  TempDir dir;
+  {
+    CFileLock lock(dir.WPath("a.ini"), false);
+    EXPECT_TRUE(Exists(dir.Path("a.ini.lck")));
+    EXPECT_FALSE(Exists(dir.Path("a.ini")));  // the protected file is never touched
+  }
+  EXPECT_FALSE(Exists(dir.Path("a.ini.lck")));
+}
+
+TEST(CFileLock, SecondLockInTheSameProcessFails) {
+  TempDir dir;
+  CFileLock first(dir.WPath("a.ini"), false);
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 1);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);  // 200 attempts 10 ms apart
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_TRUE(Exists(dir.Path("a.ini.lck"))) << "a failed taker leaves the holder's file";
+}
+
+TEST(CFileLock, OtherFailuresGiveCodeZeroAtOnce) {
+  TempDir dir;
+  EXPECT_EQ(LockCode(dir.WPath("missing/a.ini"), false), 0);
+  EXPECT_EQ(LockCode(dir.WPath("missing/a.ini"), true), 0);
+  ASSERT_EQ(mkdir(dir.Path("d.lck").c_str(), 0777), 0);  // the lock file is a directory
+  EXPECT_EQ(LockCode(dir.WPath("d"), true), 0);
+  EXPECT_TRUE(Exists(dir.Path("d.lck")));
+}
+
+TEST(CFileLock, StaleLockFileDoesNotBlock) {
+  TempDir dir;
+  dir.WriteFile("a.ini.lck", "left behind");
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), -1);
+  EXPECT_FALSE(Exists(dir.Path("a.ini.lck")));
+}
+
+TEST(CFileLock, FailureCarriesItsCodeOnly) {
+  CFileLock::failure f(1);
+  CFileLock::failure copy = f;
+  EXPECT_EQ(copy.code, 1);
+  EXPECT_STREQ(copy.what(), "Unknown exception");
+}
+
+TEST(CFileLock, DescriptorIsNotInherited) {
+  TempDir dir;
+  CFileLock lock(dir.WPath("a.ini"), false);
+  // Every descriptor of the lock file is close-on-exec.
+  bool found = false;
+  for (int fd = 3; fd < 1024; ++fd) {
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    if (std::string(target).find("a.ini.lck") == std::string::npos) continue;
+    found = true;
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
+  TempDir dir;
+  BackgroundProcess holder([&] { return HoldUntil(dir, "release"); });
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir.Path("held")); }));
+  EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
+  // A waiting taker gets the lock as soon as the holder lets go.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    dir.WriteFile("release", "");
+  });
+  auto start = std::chrono::steady_clock::now();
+  {
+    CFileLock lock(dir.WPath("data.ini"), true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  }
+  release.join();
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_FALSE(Exists(dir.Path("data.ini.lck")));
+}
+
+TEST(CFileLockProcesses, KilledHolderLeavesAFileThatDoesNotBlock) {
+  TempDir dir;
+  BackgroundProcess holder([&] { return HoldUntil(dir, "never"); });
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir.Path("held")); }));
+  EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
+  holder.Kill();
+  EXPECT_TRUE(Exists(dir.Path("data.ini.lck")));
+  EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), -1);
+}
+
+TEST(CFileLockProcesses, NeverTwoHoldersAtOnce) {
+  // Several processes take and release one lock many times, retrying at once
+  // when it is busy (which keeps takers opening the file while holders delete
+  // it); inside, each claims a marker with an exclusive create, which fails
+  // if anyone else is inside too.
+  TempDir dir;
+  constexpr int kProcesses = 4, kRounds = 200;
+  auto worker = [&] {
+    int doubles = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      for (int attempt = 0; attempt < 100000; ++attempt) {
+        try {
+          CFileLock lock(dir.WPath("shared"), false);
+          int fd = open(dir.Path("inside").c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+          if (fd < 0) {
+            if (errno == EEXIST) ++doubles;
+            break;
+          }
+          close(fd);
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          unlink(dir.Path("inside").c_str());
+          break;
+        } catch (const CFileLock::failure&) {
+        }
+      }
+    }
+    return doubles > 0 ? 1 : 0;
+  };
+  std::vector<std::unique_ptr<BackgroundProcess>> workers;
+  for (int i = 0; i < kProcesses; ++i) workers.push_back(std::make_unique<BackgroundProcess>(worker));
+  for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << "a second holder was inside";
+  EXPECT_FALSE(Exists(dir.Path("shared.lck")));
+}
+
+TEST(CFileLock, ThreadsOfOneProcessExcludeEachOther) {
+  TempDir dir;
+  std::atomic<int> inside{0}, doubles{0}, taken{0};
+  auto worker = [&] {
+    for (int round = 0; round < 200; ++round) {
+      for (int attempt = 0; attempt < 100000; ++attempt) {
+        try {
+          CFileLock lock(dir.WPath("shared"), false);
+          if (inside.fetch_add(1) != 0) ++doubles;
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+          inside.fetch_sub(1);
+          ++taken;
+          break;
+        } catch (const CFileLock::failure&) {
+        }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(doubles.load(), 0);
+  EXPECT_EQ(taken.load(), 800);
+}

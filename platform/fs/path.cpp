@@ -1,0 +1,61 @@
+// CPath: questions about the parts of one path text.
+#include "libplatform/path.h"
+
+#include "platform/os/os_path.h"
+
+namespace zorvplatform {
+namespace {
+
+constexpr WCHAR kSeparator = u'/';
+// Characters a portable name may not hold, the other platform's separator
+// among them.
+constexpr WCHAR kInvalidNameCharacters[] = u"*?|<>\"\\";
+
+}  // namespace
+
+CPath::CPath(CString path) : m_path(std::move(path)) { m_path.Trim(); }
+CPath::CPath(const CPath& other) = default;
+CPath::CPath(CPath&& other) : m_path(other.m_path) {}
+CPath& CPath::operator=(const CPath& other) = default;
+CPath& CPath::operator=(CPath&& other) {
+  m_path = other.m_path;
+  return *this;
+}
+CPath::~CPath() = default;
+
+CString CPath::GetFolder() const {
+  int last = m_path.ReverseFind(kSeparator);
+  if (last == 0) return CString(kSeparator);
+  return m_path.Left(last);  // empty for -1
+}
+
+CString CPath::GetFileBaseName() const {
+  int dot = m_path.ReverseFind(u'.');
+  int last = m_path.ReverseFind(kSeparator);
+  CString name = dot > 0 && dot > last ? m_path.Mid(last + 1, dot - last - 1) : m_path.Mid(last + 1);
+  name.Trim();
+  return name;
+}
+
+CString CPath::GetFileExtension() const {
+  int dot = m_path.ReverseFind(u'.');
+  int last = m_path.ReverseFind(kSeparator);
+  if (dot < 0 || last > dot) return CString();
+  return m_path.Mid(dot + 1);
+}
+
+bool CPath::IsExist(CString base) const { return os::PathExists(NameToUtf8((base + m_path).View())); }
+
+bool CPath::IsEmpty() const { return m_path.IsEmpty(); }
+
+bool CPath::IsFileName() const { return GetFolder().IsEmpty() && !GetFileBaseName().IsEmpty(); }
+
+CString CPath::GetPath(CString base) const { return base + m_path; }
+
+bool CPath::HasInvalidCharacters() const { return m_path.FindOneOf(kInvalidNameCharacters) >= 0; }
+
+bool CPath::IsAbsolute() const { return !m_path.IsEmpty() && m_path[0] == kSeparator; }
+
+bool CPath::IsRelative() const { return !IsAbsolute(); }
+
+}  // namespace zorvplatform

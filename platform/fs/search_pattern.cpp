@@ -1,0 +1,65 @@
+// Wildcard matching of file names.
+#include "platform/fs/search_pattern.h"
+
+namespace zorvplatform::fs {
+
+namespace {
+
+// Length of the character that starts at name[i]: a whole UTF-8 sequence
+// when one is there, else the single byte.
+std::size_t CharacterLength(std::string_view name, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[i + k]); };
+  unsigned char lead = byte(0);
+  std::size_t n = lead < 0x80                    ? 1
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 1;
+  if (n == 1 || i + n > name.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+}  // namespace
+
+NamePattern::NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
+  all_ = pattern_ == "*.*" || pattern_.find_first_not_of('*') == std::string::npos;
+  if (pattern_.empty()) all_ = false;
+}
+
+bool NamePattern::Matches(std::string_view name) const {
+  if (all_) return true;
+  const std::string_view p = pattern_;
+  std::size_t pi = 0, ni = 0;
+  // The last "*" seen and the name position it is taken to cover up to; a
+  // mismatch retries with that "*" covering one more character.
+  std::size_t star = std::string_view::npos, star_ni = 0;
+  while (ni < name.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      star = ++pi;
+      star_ni = ni;
+      continue;
+    }
+    if (pi < p.size() && p[pi] == '?') {
+      ++pi;
+      ni += CharacterLength(name, ni);
+      continue;
+    }
+    if (pi < p.size() && p[pi] == name[ni]) {
+      ++pi;
+      ++ni;
+      continue;
+    }
+    if (star == std::string_view::npos) return false;
+    pi = star;
+    star_ni += CharacterLength(name, star_ni);
+    ni = star_ni;
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+bool HasWildcards(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
+
+}  // namespace zorvplatform::fs

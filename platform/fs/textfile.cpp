@@ -1,0 +1,357 @@
+// UTF-8 text files as C streams: byte-order mark, CR LF line ends, UTF-16LE
+// files, and reading UTF-16 units.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "libplatform/files.h"
+#include "platform/fs/file_names.h"
+#include "platform/os/os.h"
+#include "platform/os/os_fs.h"
+
+namespace zorvplatform {
+
+namespace {
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char16_t kEndOfFile = 0xFFFF;
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Low surrogates still owed to readers, by stream. A stream of ours drops
+// its entry when it is closed, however it is closed.
+std::mutex g_pending_mutex;
+std::unordered_map<FILE*, char16_t>& Pending() {
+  static auto* pending = new std::unordered_map<FILE*, char16_t>;
+  return *pending;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void AppendUtf16Le(std::string& out, char32_t cp) {
+  auto unit = [&](char32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  };
+  if (cp >= 0x10000) {
+    unit(0xD800 + ((cp - 0x10000) >> 10));
+    unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  } else {
+    unit(cp);
+  }
+}
+
+// Expected length of a UTF-8 sequence by its lead byte; 0 for a byte that
+// cannot lead one.
+int SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The code point of a complete sequence, or U+FFFD for an overlong form, a
+// surrogate or a value beyond U+10FFFF.
+char32_t DecodeSequence(const unsigned char* s, int n) {
+  char32_t cp = n == 1 ? s[0] : n == 2 ? s[0] & 0x1F : n == 3 ? s[0] & 0x0F : s[0] & 0x07;
+  for (int k = 1; k < n; ++k) cp = cp << 6 | (s[k] & 0x3F);
+  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+  return cp;
+}
+
+enum class Encoding { Utf8, Utf16Le };
+
+// The stream behind every text file: reading turns the file's bytes into
+// UTF-8 with "\n" line ends; writing turns "\n" into CR LF and, for a
+// UTF-16LE file, UTF-8 into UTF-16LE.
+class TextStream final : public os::StreamFunctions {
+ public:
+  TextStream(int fd, os::TextOpen mode, Encoding encoding) : fd_(fd), mode_(mode), encoding_(encoding) {}
+
+  void SetStream(FILE* stream) { stream_ = stream; }
+
+  long Read(char* buffer, std::size_t size) override {
+    if (mode_ != os::TextOpen::Read) return -1;
+    while (out_.size() == out_pos_ && !at_end_)
+      if (!Fill()) return -1;
+    std::size_t n = std::min(size, out_.size() - out_pos_);
+    std::memcpy(buffer, out_.data() + out_pos_, n);
+    out_pos_ += n;
+    if (out_pos_ == out_.size()) out_.clear(), out_pos_ = 0;
+    position_ += static_cast<std::int64_t>(n);
+    return static_cast<long>(n);
+  }
+
+  long Write(const char* buffer, std::size_t size) override {
+    if (mode_ == os::TextOpen::Read) return -1;
+    std::string out;
+    out.reserve(size + size / 8 + 8);
+    if (encoding_ == Encoding::Utf8) {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (buffer[i] == '\n') out += '\r';
+        out += buffer[i];
+      }
+    } else {
+      EncodeUtf16(reinterpret_cast<const unsigned char*>(buffer), size, out);
+    }
+    if (os::WriteFull(fd_, out.data(), out.size()) != 0) return -1;
+    position_ += static_cast<std::int64_t>(size);
+    return static_cast<long>(size);
+  }
+
+  bool Seek(std::int64_t& offset, int whence) override {
+    if (offset == 0 && (whence == SEEK_CUR || (whence == SEEK_END && mode_ != os::TextOpen::Read))) {
+      offset = position_;
+      return true;
+    }
+    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Rewind(fd_)) {
+      *this = TextStream(fd_, mode_, encoding_, stream_);
+      return true;
+    }
+    return false;
+  }
+
+  int Close() override {
+    int rc = 0;
+    if (mode_ != os::TextOpen::Read && !partial_.empty()) {
+      std::string out;
+      for (std::size_t i = 0; i < partial_.size(); ++i) AppendUtf16Le(out, kReplacement);
+      if (os::WriteFull(fd_, out.data(), out.size()) != 0) rc = -1;
+    }
+    if (os::CloseFile(fd_) != 0) rc = -1;
+    if (stream_ != nullptr) {
+      std::lock_guard<std::mutex> lock(g_pending_mutex);
+      Pending().erase(stream_);
+    }
+    return rc;
+  }
+
+ private:
+  TextStream(int fd, os::TextOpen mode, Encoding encoding, FILE* stream)
+      : fd_(fd), mode_(mode), encoding_(encoding), stream_(stream) {}
+  TextStream& operator=(TextStream&&) = default;
+
+  // Reads the next piece of the file into out_; false on a read error.
+  bool Fill() {
+    std::size_t have = raw_.size();
+    raw_.resize(have + kChunk);
+    long n = os::ReadSome(fd_, raw_.data() + have, kChunk);
+    if (n < 0) return false;
+    raw_.resize(have + static_cast<std::size_t>(n));
+    if (n == 0) at_end_ = true;
+    if (!started_) {
+      // The mark decides the encoding; it needs the first three bytes.
+      if (raw_.size() < 3 && !at_end_) return true;
+      started_ = true;
+      if (raw_.compare(0, 3, kUtf8Mark) == 0) {
+        raw_.erase(0, 3);
+      } else if (raw_.size() >= 2 && raw_[0] == '\xFF' && raw_[1] == '\xFE') {
+        encoding_ = Encoding::Utf16Le;
+        raw_.erase(0, 2);
+      }
+    }
+    if (encoding_ == Encoding::Utf8) {
+      for (char c : raw_) Emit(c);
+      raw_.clear();
+    } else {
+      DecodeUtf16();
+    }
+    if (at_end_) {
+      if (!raw_.empty() || high_ != 0) AppendUtf8(out_, kReplacement);
+      raw_.clear();
+      high_ = 0;
+      if (pending_cr_) out_ += '\r';
+      pending_cr_ = false;
+    }
+    return true;
+  }
+
+  // CR LF becomes "\n"; a CR not followed by LF stays.
+  void Emit(char c) {
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (c == '\n') {
+        out_ += '\n';
+        return;
+      }
+      out_ += '\r';
+    }
+    if (c == '\r')
+      pending_cr_ = true;
+    else
+      out_ += c;
+  }
+
+  void DecodeUtf16() {
+    std::size_t i = 0;
+    std::string utf8;
+    for (; i + 1 < raw_.size(); i += 2) {
+      char32_t u = static_cast<unsigned char>(raw_[i]) | static_cast<unsigned char>(raw_[i + 1]) << 8;
+      if (high_ != 0) {
+        char32_t high = high_;
+        high_ = 0;
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+          AppendUtf8(utf8, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+          continue;
+        }
+        AppendUtf8(utf8, kReplacement);
+      }
+      if (u >= 0xD800 && u <= 0xDBFF)
+        high_ = u;
+      else
+        AppendUtf8(utf8, (u >= 0xDC00 && u <= 0xDFFF) ? kReplacement : u);
+    }
+    raw_.erase(0, i);
+    for (char c : utf8) Emit(c);
+  }
+
+  // UTF-8 from the caller to UTF-16LE on disk; an incomplete sequence at the
+  // end of one write waits for the next.
+  void EncodeUtf16(const unsigned char* s, std::size_t size, std::string& out) {
+    std::string bytes = partial_;
+    bytes.append(reinterpret_cast<const char*>(s), size);
+    partial_.clear();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+      int n = SequenceLength(b[i]);
+      if (n == 0) {
+        AppendUtf16Le(out, kReplacement);
+        ++i;
+        continue;
+      }
+      int have = 1;
+      while (have < n && i + have < bytes.size() && (b[i + have] & 0xC0) == 0x80) ++have;
+      if (have < n) {
+        if (i + have == bytes.size()) {
+          partial_.assign(bytes, i, std::string::npos);
+          return;
+        }
+        AppendUtf16Le(out, kReplacement);
+        i += have;
+        continue;
+      }
+      char32_t cp = DecodeSequence(b + i, n);
+      if (cp == '\n') AppendUtf16Le(out, '\r');
+      AppendUtf16Le(out, cp);
+      i += n;
+    }
+  }
+
+  static constexpr std::size_t kChunk = 16384;
+
+  int fd_;
+  os::TextOpen mode_;
+  Encoding encoding_;
+  FILE* stream_ = nullptr;
+  std::int64_t position_ = 0;  // bytes the C stream has read or written
+  // Reading.
+  std::string raw_;
+  std::string out_;
+  std::size_t out_pos_ = 0;
+  bool started_ = false;
+  bool at_end_ = false;
+  bool pending_cr_ = false;
+  char32_t high_ = 0;
+  // Writing UTF-16LE.
+  std::string partial_;
+};
+
+FILE* OpenText(const CString& path, os::TextOpen mode, unsigned int bufferSize) {
+  if (path.IsEmpty()) return nullptr;
+  int error = 0;
+  int fd = os::OpenTextDescriptor(fs::Native(path.View()), mode, error);
+  if (fd < 0) return nullptr;
+  Encoding encoding = Encoding::Utf8;
+  if (mode != os::TextOpen::Read) {
+    char head[3] = {};
+    long n = mode == os::TextOpen::Append ? os::ReadSome(fd, head, sizeof head) : 0;
+    if (n == 0) {
+      if (os::WriteFull(fd, kUtf8Mark, 3) != 0) n = -1;
+    } else if (n >= 2 && head[0] == '\xFF' && head[1] == '\xFE') {
+      encoding = Encoding::Utf16Le;
+    }
+    if (n < 0) {
+      os::CloseFile(fd);
+      return nullptr;
+    }
+  }
+  auto functions = std::make_unique<TextStream>(fd, mode, encoding);
+  TextStream* stream_functions = functions.get();
+  const char* fopen_mode = mode == os::TextOpen::Read ? "r" : mode == os::TextOpen::Write ? "w" : "a";
+  FILE* stream = os::OpenFunctionStream(std::move(functions), fopen_mode);
+  if (stream == nullptr) return nullptr;
+  stream_functions->SetStream(stream);
+  // The C library allocates the buffer; it needs at least two bytes.
+  if (bufferSize != 0) setvbuf(stream, nullptr, _IOFBF, std::max(bufferSize, 2u));
+  return stream;
+}
+
+}  // namespace
+
+FILE* OpenTextFileForRead(const CString& path, unsigned int bufferSize) {
+  return OpenText(path, os::TextOpen::Read, bufferSize);
+}
+
+FILE* CreateTextFileForWrite(const CString& path, unsigned int bufferSize) {
+  return OpenText(path, os::TextOpen::Write, bufferSize);
+}
+
+FILE* OpenTextFileForAppend(const CString& path, unsigned int bufferSize) {
+  return OpenText(path, os::TextOpen::Append, bufferSize);
+}
+
+char16_t ReadUtf16CharFromTextFile(FILE* file) {
+  if (file == nullptr) return kEndOfFile;
+  {
+    std::lock_guard<std::mutex> lock(g_pending_mutex);
+    auto it = Pending().find(file);
+    if (it != Pending().end()) {
+      char16_t low = it->second;
+      Pending().erase(it);
+      return low;
+    }
+  }
+  int c = std::getc(file);
+  if (c == EOF) return kEndOfFile;
+  unsigned char s[4] = {static_cast<unsigned char>(c)};
+  int n = SequenceLength(s[0]);
+  if (n == 0) return static_cast<char16_t>(kReplacement);
+  for (int k = 1; k < n; ++k) {
+    int next = std::getc(file);
+    if (next == EOF) return static_cast<char16_t>(kReplacement);
+    if ((next & 0xC0) != 0x80) {
+      std::ungetc(next, file);  // it may start the next character
+      return static_cast<char16_t>(kReplacement);
+    }
+    s[k] = static_cast<unsigned char>(next);
+  }
+  char32_t cp = DecodeSequence(s, n);
+  if (cp < 0x10000) return static_cast<char16_t>(cp);
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  Pending()[file] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+}
+
+void CloseTextFile(FILE* file) {
+  if (file != nullptr) std::fclose(file);
+}
+
+}  // namespace zorvplatform

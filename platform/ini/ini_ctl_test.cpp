@@ -1,0 +1,51 @@
+// platformctl ini: results and exit codes.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(IniCtl, CommandsAndExitCodes) {
+  testsupport::TempDir dir;
+  std::string file = dir.Path("a.ini");
+  const struct {
+    std::vector<std::string> args;
+    int exit;
+    std::string out;
+  } steps[] = {
+      {{"get", file, "S", "k"}, 1, ""},  // no file: cannot read
+      {{"set", file, "Net", "Port", "80"}, 0, ""},
+      {{"set", file, "net", "HOST", "a = b"}, 0, ""},
+      {{"get", file, "NET", "port"}, 0, "80\n"},
+      {{"get", file, "net", "missing"}, 3, ""},
+      {{"get", file, "missing", "k"}, 3, ""},
+      {{"list", file}, 0, "Net\n"},
+      {{"list", file, "NET"}, 0, "HOST\nPort\n"},
+      {{"list", file, "other"}, 3, ""},
+      {{"dump", file}, 0, "[Net]\r\nHOST = a = b\r\nPort = 80\r\n\r\n"},
+      {{"set", file, "Net", "k", "trailing "}, 2, ""},
+      {{"remove", file, "net", "port"}, 0, ""},
+      {{"remove", file, "net", "port"}, 3, ""},
+      {{"remove", file, "NET"}, 0, ""},
+      {{"remove", file, "NET"}, 3, ""},
+      {{"list", file}, 0, ""},
+      {{"get", file}, 2, ""},
+  };
+  for (const auto& s : steps) {
+    std::vector<std::string> argv = {PLATFORMCTL_PATH, "ini"};
+    argv.insert(argv.end(), s.args.begin(), s.args.end());
+    SCOPED_TRACE(s.args[0] + " " + (s.args.size() > 2 ? s.args[2] : ""));
+    auto r = testsupport::RunChild(argv);
+    EXPECT_EQ(r.exit_code, s.exit) << r.err;
+    if (s.exit == 0) EXPECT_EQ(r.out, s.out);
+  }
+  dir.WriteFile("bad.ini", "[S]\nno equals sign\n");
+  auto r = testsupport::RunChild({PLATFORMCTL_PATH, "ini", "set", dir.Path("bad.ini"), "S", "k", "v"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(dir.ReadFile("bad.ini"), "[S]\nno equals sign\n");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Internal pieces of CIniFile: the sorted case-insensitive maps, the parser
+// and writer over plain 16-bit ranges, and the decoding of file bytes.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "libplatform/ini.h"
+
+namespace zorvplatform::ini_detail {
+
+// Orders names as CString::CompareNoCase does (A-Z fold to a-z, then code
+// unit order). Names held by the model never contain a zero unit, so
+// comparing views gives the same order. Transparent, so that lookups need no
+// CString.
+struct NoCaseLess {
+  using is_transparent = void;
+  static int Compare(std::u16string_view a, std::u16string_view b) {
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      WCHAR x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  }
+  bool operator()(const CString& a, const CString& b) const { return Compare(a.View(), b.View()) < 0; }
+  bool operator()(const CString& a, std::u16string_view b) const { return Compare(a.View(), b) < 0; }
+  bool operator()(std::u16string_view a, const CString& b) const { return Compare(a, b.View()) < 0; }
+};
+
+using KeyMap = std::map<CString, CString, NoCaseLess>;
+struct SectionMap {
+  std::map<CString, KeyMap, NoCaseLess> sections;
+};
+
+inline std::u16string_view ViewOf(const WCHAR* text) { return {text == nullptr ? u"" : text, TextLength(text)}; }
+
+// Finds `name` in `map` or inserts it with the given spelling and a default
+// value. Input that arrives in order (the common case for files) is appended
+// with one comparison.
+template <typename Map>
+typename Map::iterator FindOrInsert(Map& map, std::u16string_view name, bool& inserted) {
+  inserted = false;
+  if (!map.empty()) {
+    auto last = std::prev(map.end());
+    int c = NoCaseLess::Compare(last->first.View(), name);
+    if (c == 0) return last;
+    if (c < 0) {
+      inserted = true;
+      return map.emplace_hint(map.end(), CString(name), typename Map::mapped_type());
+    }
+  }
+  auto it = map.lower_bound(name);
+  if (it != map.end() && NoCaseLess::Compare(it->first.View(), name) == 0) return it;
+  inserted = true;
+  return map.emplace_hint(it, CString(name), typename Map::mapped_type());
+}
+
+// Stores `value` under `key` of `keys` as WriteValue does for a non-null
+// value; true when something changed.
+inline bool StoreValue(KeyMap& keys, std::u16string_view key, std::u16string_view value) {
+  bool inserted;
+  auto it = FindOrInsert(keys, key, inserted);
+  if (!inserted && it->second.View() == value) return false;
+  it->second = CString(value);
+  return true;
+}
+
+// Parses [text, end), which holds no zero unit, into `model` (which the
+// caller has emptied) as FromText does; `modified` follows the stores.
+// False at the first malformed line.
+bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR* end);
+
+// True when parsing [text, end) would give exactly `model` (names matched
+// without regard to case): the text lists the model's sections and keys in
+// its order, each once. False when it differs or is merely not in that form.
+bool TextHoldsModel(const SectionMap& model, const WCHAR* text, const WCHAR* end);
+
+// Appends the text form of `model` to `out` as ToText does, treating `out`
+// as empty when it holds no more than its first `prefix` units.
+void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix = 0);
+
+// True when the text form of `model` parses back to the same names and
+// values (see CIniFile::HasTextForm).
+bool HasTextForm(const SectionMap& model);
+
+// The 16-bit text of an INI file: a view into the file's own bytes (UTF-16LE
+// on a little-endian machine) or into the decoded copy.
+struct FileText {
+  std::unique_ptr<char16_t[]> bytes;  // the file's bytes and two zero bytes
+  std::unique_ptr<char16_t[]> decoded;
+  std::u16string_view text;
+};
+
+// Allocates room for `length` bytes of file data and two zero bytes after
+// them, in `file.bytes`; returns the first byte.
+unsigned char* AllocateFileBytes(FileText& file, std::size_t length);
+
+// Turns the `length` bytes in `file.bytes` (followed by two zero bytes) into
+// `file.text`, choosing the encoding by the first bytes; the text ends at
+// its first zero character. False for big-endian UTF-16.
+bool DecodeFileText(FileText& file, std::size_t length);
+
+}  // namespace zorvplatform::ini_detail

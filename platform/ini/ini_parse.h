@@ -1,0 +1,68 @@
+// The INI line grammar, shared by the parser that fills a model and the
+// check that compares a text with a model.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "libplatform/framework.h"
+
+namespace zorvplatform::ini_detail {
+
+enum class ParseResult { Done, Malformed, Stopped };
+
+// Splits [text, end) (no zero unit inside) into lines at LF, drops every CR,
+// and calls visitor.Header(name) for each section header and
+// visitor.Value(key, value) (both trimmed) for each value line after the
+// first header; blank lines, comment lines (";" or "#" first) and value
+// lines before any header are skipped. A visitor returning false stops the
+// walk. A header without "]", with an empty name or with anything but white
+// space after the "]", and a value line without "=", are malformed.
+template <typename Visitor>
+ParseResult ParseLines(const WCHAR* text, const WCHAR* end, Visitor& visitor) {
+  auto find = [](const WCHAR* p, const WCHAR* stop, WCHAR unit) {
+    while (p < stop && *p != unit) ++p;
+    return p;
+  };
+  bool inSection = false;
+  std::u16string scratch;  // a line with carriage returns inside, without them
+  const WCHAR* next = text;
+  while (next < end) {
+    const WCHAR* begin = next;
+    const WCHAR* stop = find(begin, end, u'\n');
+    next = stop < end ? stop + 1 : end;
+    if (stop > begin && stop[-1] == u'\r') --stop;
+    if (find(begin, stop, u'\r') != stop) {
+      scratch.clear();
+      for (const WCHAR* p = begin; p < stop; ++p)
+        if (*p != u'\r') scratch += *p;
+      begin = scratch.data();
+      stop = begin + scratch.size();
+    }
+    while (begin < stop && IsWhiteSpace(*begin)) ++begin;
+    if (begin == stop || *begin == u';' || *begin == u'#') continue;
+    if (*begin == u'[') {
+      const WCHAR* close = find(begin + 1, stop, u']');
+      if (close == stop || close == begin + 1) return ParseResult::Malformed;
+      for (const WCHAR* p = close + 1; p < stop; ++p)
+        if (!IsWhiteSpace(*p)) return ParseResult::Malformed;
+      if (!visitor.Header({begin + 1, static_cast<std::size_t>(close - begin - 1)})) return ParseResult::Stopped;
+      inSection = true;
+      continue;
+    }
+    if (!inSection) continue;
+    const WCHAR* equals = find(begin, stop, u'=');
+    if (equals == stop) return ParseResult::Malformed;
+    const WCHAR* keyEnd = equals;
+    while (keyEnd > begin && IsWhiteSpace(keyEnd[-1])) --keyEnd;
+    const WCHAR* value = equals + 1;
+    while (value < stop && IsWhiteSpace(*value)) ++value;
+    while (stop > value && IsWhiteSpace(stop[-1])) --stop;
+    if (!visitor.Value({begin, static_cast<std::size_t>(keyEnd - begin)},
+                       {value, static_cast<std::size_t>(stop - value)}))
+      return ParseResult::Stopped;
+  }
+  return ParseResult::Done;
+}
+
+}  // namespace zorvplatform::ini_detail

@@ -1,0 +1,454 @@
+// The monitors on real inotify, in a private temporary directory. Every test
+// waits for what it expects with a deadline.
+#include "libplatform/monitor.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "platform/monitor/tree_watch.h"
+#include "tests/support/test_support.h"
+
+namespace zorvplatform {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using testsupport::U8;
+using testsupport::W;
+using testsupport::WaitFor;
+using Change = std::pair<unsigned long, std::string>;
+using Changes = std::vector<Change>;
+
+Changes Plain(const std::vector<std::pair<unsigned long, CString>>& list) {
+  Changes out;
+  for (const auto& [action, name] : list) out.emplace_back(action, U8(name));
+  return out;
+}
+
+std::string Show(const Changes& changes) {
+  std::string text;
+  for (const auto& [action, name] : changes) text += std::to_string(action) + " " + name + "\n";
+  return text;
+}
+
+// True when `expected` occurs in `seen` in this order (other changes between).
+bool InOrder(const Changes& expected, const Changes& seen) {
+  auto at = seen.begin();
+  for (const auto& change : expected) {
+    at = std::find(at, seen.end(), change);
+    if (at == seen.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// Fetches from `monitor` until `expected` has been seen in order.
+bool Collect(CDirectoryMonitorEx& monitor, const Changes& expected, Changes& seen) {
+  return WaitFor([&] {
+    if (monitor.IsChangePending()) {
+      Changes more = Plain(monitor.GetChanges());
+      seen.insert(seen.end(), more.begin(), more.end());
+    }
+    return InOrder(expected, seen);
+  });
+}
+
+void Append(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << text;
+}
+
+// ---------------------------------------------------------------------------
+// CDirectoryMonitor
+
+TEST(DirectoryMonitor, AnswersOnceForManyChanges) {
+  TempDir dir;
+  fs::create_directory(dir.Path("sub"));
+  CDirectoryMonitor monitor(dir.WPath("").GetString());
+  EXPECT_FALSE(monitor.IsChangePending());
+
+  // Writes complete before the question, so their events are queued by then.
+  dir.WriteFile("sub/inner.txt", "x");
+  EXPECT_FALSE(monitor.IsChangePending()) << "a change in a subdirectory";
+
+  dir.WriteFile("a.txt", "1");
+  Append(dir.Path("a.txt"), "2");
+  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_FALSE(monitor.IsChangePending());
+
+  fs::rename(dir.Path("a.txt"), dir.Path("b.txt"));
+  EXPECT_TRUE(monitor.IsChangePending());
+  fs::last_write_time(dir.Path("b.txt"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_TRUE(monitor.IsChangePending()) << "a new write time";
+  fs::remove(dir.Path("b.txt"));
+  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_FALSE(monitor.IsChangePending());
+}
+
+TEST(DirectoryMonitor, ThrowsTheSystemErrorWhenItCannotWatch) {
+  TempDir dir;
+  dir.WriteFile("file", "");
+  struct Row {
+    std::string path;
+    int error;
+  } rows[] = {{dir.Path("missing"), ENOENT}, {dir.Path("file"), ENOTDIR}, {"", ENOENT}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    try {
+      CDirectoryMonitor monitor(W(row.path).GetString());
+      ADD_FAILURE() << "no exception";
+    } catch (const CException& e) {
+      EXPECT_EQ(e.GetErrorCode(), row.error);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CDirectoryMonitorEx
+
+struct Scenario {
+  const char* name;
+  std::function<void(const TempDir&)> before;  // runs before the watch starts
+  std::function<void(const TempDir&)> act;
+  Changes expected;          // in this order
+  std::string never = "\n";  // a name that must not be reported
+};
+
+TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
+  auto nothing = [](const TempDir&) {};
+  const Scenario scenarios[] = {
+      {"create", nothing, [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); }, {{1, "a.txt"}}},
+      {"write",
+       [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
+       [](const TempDir& d) { Append(d.Path("w/a.txt"), "y"); },
+       {{3, "a.txt"}}},
+      {"rename within",
+       [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
+       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/b.txt")); },
+       {{4, "a.txt"}, {5, "b.txt"}}},
+      {"rename into a subdirectory",
+       [](const TempDir& d) {
+         d.WriteFile("w/a.txt", "x");
+         fs::create_directory(d.Path("w/sub"));
+       },
+       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/sub/a.txt")); },
+       {{4, "a.txt"}, {5, "sub/a.txt"}}},
+      {"write in a subdirectory",
+       [](const TempDir& d) { fs::create_directory(d.Path("w/sub")); },
+       [](const TempDir& d) { d.WriteFile("w/sub/a.txt", "x"); },
+       {{1, "sub/a.txt"}, {3, "sub/a.txt"}}},
+      {"rename out",
+       [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
+       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("out/a.txt")); },
+       {{2, "a.txt"}}},
+      {"rename in",
+       [](const TempDir& d) { d.WriteFile("out/a.txt", "x"); },
+       [](const TempDir& d) { fs::rename(d.Path("out/a.txt"), d.Path("w/a.txt")); },
+       {{1, "a.txt"}}},
+      {"directory renamed, then written below",
+       [](const TempDir& d) { fs::create_directories(d.Path("w/d/deep")); },
+       [](const TempDir& d) {
+         fs::rename(d.Path("w/d"), d.Path("w/e"));
+         d.WriteFile("w/e/deep/f.txt", "x");
+       },
+       {{4, "d"}, {5, "e"}, {1, "e/deep/f.txt"}},
+       "d/deep/f.txt"},
+      {"subdirectory deleted and made again",
+       [](const TempDir& d) {
+         fs::create_directory(d.Path("w/s"));
+         d.WriteFile("w/s/x", "");
+       },
+       [](const TempDir& d) {
+         fs::remove_all(d.Path("w/s"));
+         fs::create_directory(d.Path("w/s"));
+         d.WriteFile("w/s/y", "");
+       },
+       {{2, "s/x"}, {2, "s"}, {1, "s"}, {1, "s/y"}}},
+      {"directory with contents moved in",
+       [](const TempDir& d) {
+         fs::create_directories(d.Path("out/t/u"));
+         d.WriteFile("out/t/u/f", "");
+       },
+       [](const TempDir& d) {
+         fs::rename(d.Path("out/t"), d.Path("w/t"));
+         d.WriteFile("w/t/u/g", "");
+       },
+       {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}, {1, "t/u/g"}}},
+      {"directory moved out",
+       [](const TempDir& d) { fs::create_directory(d.Path("w/m")); },
+       [](const TempDir& d) {
+         fs::rename(d.Path("w/m"), d.Path("out/m"));
+         d.WriteFile("out/m/g", "");
+         d.WriteFile("w/after", "");
+       },
+       {{2, "m"}, {1, "after"}},
+       "m/g"},
+  };
+  for (const auto& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    fs::create_directory(dir.Path("w"));
+    fs::create_directory(dir.Path("out"));
+    s.before(dir);
+    CDirectoryMonitorEx monitor(dir.WPath("w").GetString());
+    ASSERT_TRUE(monitor.StartWatch());
+    s.act(dir);
+    Changes seen;
+    EXPECT_TRUE(Collect(monitor, s.expected, seen)) << Show(seen);
+    for (const auto& change : seen) EXPECT_NE(change.second, s.never) << Show(seen);
+  }
+}
+
+TEST(DirectoryMonitorEx, NestedBurstLosesNothingAndRepeatsNothing) {
+  TempDir dir;
+  CDirectoryMonitorEx monitor(dir.WPath("").GetString());
+  ASSERT_TRUE(monitor.StartWatch());
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    std::string top = "p" + std::to_string(round);
+    fs::create_directories(dir.Path(top + "/q/r"));
+    dir.WriteFile(top + "/f0", "");
+    dir.WriteFile(top + "/q/f1", "");
+    dir.WriteFile(top + "/q/r/f2", "");
+    const std::string sentinel = "done" + std::to_string(round);
+    dir.WriteFile(sentinel, "");
+    Changes seen;
+    ASSERT_TRUE(Collect(monitor, {{1, sentinel}}, seen)) << Show(seen);
+    for (const std::string name : {"", "/q", "/q/r", "/f0", "/q/f1", "/q/r/f2"}) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), Change{1, top + name}), 1) << top + name << "\n"
+                                                                                << Show(seen);
+    }
+  }
+}
+
+TEST(DirectoryMonitorEx, DeletedSubdirectoryLeavesNoWatch) {
+  TempDir dir;
+  fs::create_directories(dir.Path("s/t"));
+  int error = 0;
+  auto watcher = monitor_detail::DirectoryWatcher::Start(dir.path(), true, error);
+  ASSERT_TRUE(watcher);
+  EXPECT_EQ(watcher->tree().WatchCount(), 3u);
+  fs::remove_all(dir.Path("s"));
+  monitor_detail::ChangeList changes;
+  EXPECT_TRUE(WaitFor([&] {
+    if (watcher->IsPending()) watcher->Fetch(changes);
+    return watcher->tree().WatchCount() == 1;
+  }));
+  EXPECT_TRUE(InOrder({{2, "s/t"}, {2, "s"}}, Plain(changes))) << Show(Plain(changes));
+}
+
+long MaxQueuedEvents() {
+  std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
+  long value = -1;
+  in >> value;
+  return value;
+}
+
+TEST(DirectoryMonitorEx, QueueOverflowDropsTheBatchAndWatchingGoesOn) {
+  long limit = MaxQueuedEvents();
+  if (limit <= 0 || limit > 100000) GTEST_SKIP() << "queue limit " << limit;
+  TempDir dir;
+  fs::create_directory(dir.Path("sub"));
+  CDirectoryMonitorEx monitor(dir.WPath("").GetString());
+  ASSERT_TRUE(monitor.StartWatch());
+  // More creations than the queue holds, while nobody polls.
+  for (long i = 0; i <= limit; ++i) std::ofstream(dir.Path("f" + std::to_string(i)));
+  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_EQ(Plain(monitor.GetChanges()), Changes{});
+  dir.WriteFile("sub/after", "");
+  Changes seen;
+  EXPECT_TRUE(Collect(monitor, {{1, "sub/after"}}, seen)) << Show(seen);
+}
+
+TEST(DirectoryMonitorEx, StartStopAndRestart) {
+  TempDir dir;
+  CDirectoryMonitorEx missing(dir.WPath("missing").GetString());
+  EXPECT_FALSE(missing.StartWatch());
+  EXPECT_FALSE(missing.IsChangePending());
+  EXPECT_TRUE(missing.GetChanges().empty());
+  EXPECT_FALSE(missing.ResumeWatch());
+
+  CDirectoryMonitorEx monitor(dir.WPath("").GetString());
+  EXPECT_FALSE(monitor.IsChangePending()) << "stopped after construction";
+  ASSERT_TRUE(monitor.StartWatch());
+  EXPECT_TRUE(monitor.GetChanges().empty());
+  dir.WriteFile("one", "");
+  Changes seen;
+  ASSERT_TRUE(Collect(monitor, {{1, "one"}}, seen));
+  EXPECT_FALSE(monitor.IsChangePending());
+
+  monitor.StopWatch();
+  monitor.StopWatch();
+  dir.WriteFile("while-stopped", "");
+  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(monitor.GetChanges().empty());
+  ASSERT_TRUE(monitor.StartWatch());
+  ASSERT_TRUE(monitor.StartWatch()) << "a restart of a watching monitor";
+  EXPECT_FALSE(monitor.IsChangePending());
+  dir.WriteFile("two", "");
+  seen.clear();
+  ASSERT_TRUE(Collect(monitor, {{1, "two"}}, seen));
+  EXPECT_EQ(
+      std::count_if(seen.begin(), seen.end(), [](const Change& c) { return c.second == "while-stopped"; }),
+      0);
+}
+
+TEST(DirectoryMonitorEx, ResumeDiscardsButKeepsFollowingTheTree) {
+  TempDir dir;
+  CDirectoryMonitorEx monitor(dir.WPath("").GetString());
+  ASSERT_TRUE(monitor.StartWatch());
+  fs::create_directory(dir.Path("n"));
+  ASSERT_TRUE(WaitFor([&] { return monitor.IsChangePending(); }));
+  EXPECT_TRUE(monitor.ResumeWatch());
+  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(monitor.GetChanges().empty());
+  dir.WriteFile("n/f", "");
+  Changes seen;
+  EXPECT_TRUE(Collect(monitor, {{1, "n/f"}}, seen)) << Show(seen);
+}
+
+TEST(DirectoryMonitorEx, GetDirNameIsThePathAsGiven) {
+  for (const char16_t* path : {u"/tmp/x/", u"rel/dir", u"a\\b\\", u""}) {
+    CDirectoryMonitorEx monitor(path);
+    EXPECT_EQ(monitor.GetDirName(), CString(path));
+  }
+  CDirectoryMonitorEx null_path(static_cast<const WCHAR*>(nullptr));
+  EXPECT_TRUE(null_path.GetDirName().IsEmpty());
+}
+
+TEST(DirectoryMonitorEx, TrailingSeparatorGivesTheSameNames) {
+  TempDir dir;
+  CDirectoryMonitorEx monitor(W(dir.path() + "/").GetString());
+  ASSERT_TRUE(monitor.StartWatch());
+  fs::create_directory(dir.Path("d"));
+  dir.WriteFile("d/f", "");
+  Changes seen;
+  EXPECT_TRUE(Collect(monitor, {{1, "d"}, {1, "d/f"}}, seen)) << Show(seen);
+}
+
+TEST(DirectoryMonitorEx, CopiesWatchOnTheirOwn) {
+  TempDir dir;
+  CDirectoryMonitorEx source(dir.WPath("").GetString());
+  CDirectoryMonitorEx stopped_copy(source);
+  ASSERT_TRUE(source.StartWatch());
+  auto copy = std::make_unique<CDirectoryMonitorEx>(source);
+  CDirectoryMonitorEx assigned(u"");
+  assigned = source;
+  EXPECT_EQ(copy->GetDirName(), source.GetDirName());
+
+  dir.WriteFile("a", "");
+  Changes seen_source, seen_copy, seen_assigned;
+  EXPECT_TRUE(Collect(*copy, {{1, "a"}}, seen_copy));
+  EXPECT_TRUE(Collect(assigned, {{1, "a"}}, seen_assigned));
+  copy.reset();  // the source keeps its own watch and its own changes
+  EXPECT_TRUE(Collect(source, {{1, "a"}}, seen_source));
+  EXPECT_FALSE(stopped_copy.IsChangePending());
+  EXPECT_EQ(stopped_copy.GetDirName(), source.GetDirName());
+}
+
+// ---------------------------------------------------------------------------
+// CFileChangeMonitorEx
+
+bool Pending(CFileChangeMonitorEx& monitor) {
+  return WaitFor([&] { return monitor.IsChangePending(); });
+}
+
+TEST(FileChangeMonitorEx, KeepsTheChangesOfItsFileOnly) {
+  TempDir dir;
+  dir.WriteFile("watched.txt", "");
+  dir.WriteFile("other.txt", "");
+  fs::create_directory(dir.Path("sub"));
+  CFileChangeMonitorEx monitor(dir.WPath("watched.txt").GetString());
+
+  Append(dir.Path("other.txt"), "x");
+  dir.WriteFile("sub/watched.txt", "x");
+  dir.WriteFile("Watched.txt", "x");  // another name on Linux
+  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(monitor.GetChanges().empty());
+
+  Append(dir.Path("watched.txt"), "x");
+  ASSERT_TRUE(Pending(monitor));
+  Changes changes = Plain(monitor.GetChanges());
+  ASSERT_FALSE(changes.empty());
+  for (const auto& c : changes) EXPECT_EQ(c, (Change{3, "watched.txt"}));
+  EXPECT_TRUE(monitor.GetChanges().empty());
+
+  fs::rename(dir.Path("watched.txt"), dir.Path("gone.txt"));
+  ASSERT_TRUE(Pending(monitor));
+  EXPECT_EQ(Plain(monitor.GetChanges()), (Changes{{4, "watched.txt"}}));
+  fs::rename(dir.Path("other.txt"), dir.Path("watched.txt"));
+  ASSERT_TRUE(Pending(monitor));
+  EXPECT_EQ(Plain(monitor.GetChanges()), (Changes{{5, "watched.txt"}}));
+}
+
+TEST(FileChangeMonitorEx, AnswersFromFreshChangesOnlyAndKeepsTheList) {
+  TempDir dir;
+  CFileChangeMonitorEx monitor(W(dir.path() + "/f.txt").GetString());
+  dir.WriteFile("f.txt", "x");
+  ASSERT_TRUE(Pending(monitor));
+  EXPECT_FALSE(monitor.IsChangePending()) << "the list alone does not make it true";
+  Changes changes = Plain(monitor.GetChanges());
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.front(), (Change{1, "f.txt"}));
+}
+
+TEST(FileChangeMonitorEx, BackslashesAreSeparators) {
+  TempDir dir;
+  CString path = W(dir.path() + "/f.txt");
+  path.Replace(u'/', u'\\');
+  // The path holds backslashes only; as "/" they name the temporary file.
+  CFileChangeMonitorEx monitor(path.GetString());
+  dir.WriteFile("f.txt", "x");
+  ASSERT_TRUE(Pending(monitor));
+  EXPECT_EQ(Plain(monitor.GetChanges()).front(), (Change{1, "f.txt"}));
+}
+
+TEST(FileChangeMonitorEx, BareNameAndEmptyPath) {
+  EXPECT_THROW(CFileChangeMonitorEx(u""), CException);
+  EXPECT_THROW(CFileChangeMonitorEx(static_cast<const WCHAR*>(nullptr)), CException);
+  TempDir dir;
+  int status = testsupport::RunInChildProcess([&] {
+    if (chdir(dir.path().c_str()) != 0) return 1;
+    CFileChangeMonitorEx monitor(u"x.txt");
+    dir.WriteFile("x.txt", "x");
+    // A folder watch would have seen the write by now: it was complete before the question.
+    return monitor.IsChangePending() ? 2 : 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// platformctl watch
+
+TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
+  TempDir dir;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) {
+      dir.WriteFile("f" + std::to_string(i), "");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  auto result = testsupport::RunChild({"timeout", "-s", "INT", "1.5", PLATFORMCTL_PATH, "watch", dir.path()});
+  done = true;
+  writer.join();
+  EXPECT_EQ(result.exit_code, 124) << result.err;
+  EXPECT_NE(result.out.find("added f"), std::string::npos) << result.out;
+
+  auto missing = testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.Path("missing")});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch"}).exit_code, 2);
+  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.path(), "--file"}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace zorvplatform

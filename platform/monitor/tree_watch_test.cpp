@@ -1,0 +1,269 @@
+// The translation of watch events into change records, fed with hand-built
+// event batches over a fake file tree (no kernel involved).
+#include "platform/monitor/tree_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace zorvplatform::monitor_detail {
+namespace {
+
+using os::WatchEvent;
+using Change = std::pair<unsigned long, std::string>;
+
+// A file tree of absolute paths; a watch number per directory path, as the
+// kernel gives one per directory.
+class FakeTree : public WatchBackend {
+ public:
+  void Dir(const std::string& path) {
+    entries_[path];
+    Link(path, true);
+  }
+  void File(const std::string& path) { Link(path, false); }
+  void Remove(const std::string& path) {
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = it->first == path || it->first.rfind(path + "/", 0) == 0 ? entries_.erase(it) : std::next(it);
+    auto slash = path.rfind('/');
+    auto& siblings = entries_[path.substr(0, slash)];
+    std::erase_if(siblings, [&](const os::DirectoryEntry& e) { return e.name == path.substr(slash + 1); });
+  }
+
+  int AddWatch(const std::string& path, bool, int& error) override {
+    if (entries_.count(path) == 0) {
+      error = ENOENT;
+      return -1;
+    }
+    auto known = watches_.find(path);
+    if (known != watches_.end()) return known->second;
+    if (limit_ >= 0 && static_cast<int>(live_.size()) >= limit_) {
+      error = ENOSPC;
+      return -1;
+    }
+    live_.insert(next_);
+    return watches_[path] = next_++;
+  }
+  void RemoveWatch(int watch) override {
+    live_.erase(watch);
+    std::erase_if(watches_, [&](const auto& w) { return w.second == watch; });
+  }
+  bool List(const std::string& path, std::vector<os::DirectoryEntry>& entries) override {
+    auto it = entries_.find(path);
+    if (it == entries_.end()) return false;
+    entries = it->second;
+    return true;
+  }
+
+  int WatchOf(const std::string& path) const { return watches_.at(path); }
+  std::size_t LiveWatches() const { return live_.size(); }
+  int limit_ = -1;
+
+ private:
+  void Link(const std::string& path, bool is_directory) {
+    auto slash = path.rfind('/');
+    if (slash == 0 || slash == std::string::npos) return;
+    entries_[path.substr(0, slash)].push_back({path.substr(slash + 1), is_directory});
+  }
+  std::map<std::string, std::vector<os::DirectoryEntry>> entries_;
+  std::map<std::string, int> watches_;
+  std::set<int> live_;
+  int next_ = 1;
+};
+
+WatchEvent Ev(int watch, std::uint32_t flags, const std::string& name, std::uint32_t cookie = 0) {
+  return {watch, flags, cookie, name};
+}
+
+std::vector<Change> Plain(const ChangeList& list) {
+  std::vector<Change> out;
+  for (const auto& [action, name] : list) out.emplace_back(action, testsupport::U8(name));
+  return out;
+}
+
+constexpr std::uint32_t kDir = os::kWatchIsDirectory;
+
+class TreeWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_.Dir("/r");
+    fs_.Dir("/r/a");
+    fs_.Dir("/r/a/b");
+    fs_.File("/r/a/b/old.txt");
+    ASSERT_EQ(tree_.Start(), 0);
+    root_ = fs_.WatchOf("/r");
+  }
+  std::vector<Change> Feed(const std::vector<WatchEvent>& batch, bool expect_ok = true) {
+    ChangeList out;
+    EXPECT_EQ(tree_.Translate(batch, out), expect_ok);
+    return Plain(out);
+  }
+
+  FakeTree fs_;
+  TreeWatch tree_{fs_, "/r", true};
+  int root_ = 0;
+};
+
+TEST_F(TreeWatchTest, StartWatchesEveryDirectory) {
+  EXPECT_EQ(tree_.WatchCount(), 3u);
+  EXPECT_EQ(*tree_.PathOf(fs_.WatchOf("/r/a/b")), "a/b");
+}
+
+TEST_F(TreeWatchTest, SimpleEventsAndTheirNames) {
+  int b = fs_.WatchOf("/r/a/b");
+  struct Row {
+    WatchEvent event;
+    std::vector<Change> expected;
+  } rows[] = {
+      {Ev(root_, os::kWatchCreated, "x.txt"), {{1, "x.txt"}}},
+      {Ev(b, os::kWatchModified, "old.txt"), {{3, "a/b/old.txt"}}},
+      {Ev(b, os::kWatchAttributes, "old.txt"), {{3, "a/b/old.txt"}}},
+      {Ev(b, os::kWatchDeleted, "old.txt"), {{2, "a/b/old.txt"}}},
+      {Ev(root_, os::kWatchMovedTo, "in.txt", 9), {{1, "in.txt"}}},
+      {Ev(root_, os::kWatchAttributes | kDir, ""), {}},  // the watched directory itself
+      {Ev(777, os::kWatchCreated, "ghost"), {}},         // a watch that is gone
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.event.name + " flags " + std::to_string(row.event.flags));
+    EXPECT_EQ(Feed({row.event}), row.expected);
+  }
+}
+
+TEST_F(TreeWatchTest, UnlinkIsNoModification) {
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchAttributes, "f"), Ev(root_, os::kWatchDeleted, "f")}),
+            (std::vector<Change>{{2, "f"}}));
+}
+
+TEST_F(TreeWatchTest, RenamePairsWithinABatchAndAcrossTwo) {
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom, "x", 5), Ev(root_, os::kWatchMovedTo, "y", 5)}),
+            (std::vector<Change>{{4, "x"}, {5, "y"}}));
+
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "c"), Ev(root_, os::kWatchMovedFrom, "x", 6)}),
+            (std::vector<Change>{{1, "c"}}));
+  EXPECT_TRUE(tree_.HasHeldRename());
+  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/a"), os::kWatchMovedTo, "y", 6)}),
+            (std::vector<Change>{{4, "x"}, {5, "a/y"}}));
+  EXPECT_FALSE(tree_.HasHeldRename());
+}
+
+TEST_F(TreeWatchTest, UnpairedFirstHalfBecomesARemovalBeforeTheNextBatch) {
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom, "x", 7)}), std::vector<Change>{});
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "z"), Ev(root_, os::kWatchMovedTo, "w", 8)}),
+            (std::vector<Change>{{2, "x"}, {1, "z"}, {1, "w"}}));
+  EXPECT_FALSE(tree_.HasHeldRename());
+  // An empty batch settles a held half too.
+  Feed({Ev(root_, os::kWatchMovedFrom, "q", 9)});
+  EXPECT_EQ(Feed({}), (std::vector<Change>{{2, "q"}}));
+}
+
+TEST_F(TreeWatchTest, RenamedDirectoryReportsItsNewPathLater) {
+  int b = fs_.WatchOf("/r/a/b");
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom | kDir, "a", 3), Ev(root_, os::kWatchMovedTo | kDir, "z", 3),
+                  Ev(b, os::kWatchCreated, "f")}),
+            (std::vector<Change>{{4, "a"}, {5, "z"}, {1, "z/b/f"}}));
+  EXPECT_EQ(*tree_.PathOf(b), "z/b");
+  EXPECT_EQ(tree_.WatchCount(), 3u);
+}
+
+TEST_F(TreeWatchTest, DirectoryMovedOutLeavesNoWatch) {
+  Feed({Ev(root_, os::kWatchMovedFrom | kDir, "a", 4)});
+  fs_.Remove("/r/a");
+  EXPECT_EQ(Feed({}), (std::vector<Change>{{2, "a"}}));
+  EXPECT_EQ(tree_.WatchCount(), 1u);
+  EXPECT_EQ(fs_.LiveWatches(), 1u);
+}
+
+TEST_F(TreeWatchTest, DirectoryMovedOutMidBatchIsRemovedWhereItHappened) {
+  int b = fs_.WatchOf("/r/a/b");
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom | kDir, "a", 4), Ev(b, os::kWatchCreated, "outside"),
+                  Ev(root_, os::kWatchCreated, "c")}),
+            (std::vector<Change>{{2, "a"}, {1, "c"}}));
+  EXPECT_FALSE(tree_.HasHeldRename());
+  EXPECT_EQ(fs_.LiveWatches(), 1u);
+}
+
+TEST_F(TreeWatchTest, DeletedDirectoryLeavesNoWatchAndARecreatedOneIsWatchedAfresh) {
+  int a = fs_.WatchOf("/r/a");
+  fs_.Remove("/r/a");
+  fs_.Dir("/r/a");
+  fs_.File("/r/a/new.txt");
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchDeleted | kDir, "a"), Ev(a, os::kWatchRemoved, ""),
+                  Ev(root_, os::kWatchCreated | kDir, "a")}),
+            (std::vector<Change>{{2, "a"}, {1, "a"}, {1, "a/new.txt"}}));
+  EXPECT_EQ(tree_.WatchCount(), 2u);
+  EXPECT_NE(fs_.WatchOf("/r/a"), a);
+}
+
+TEST_F(TreeWatchTest, NewDirectoryBurstIsReportedOnceEach) {
+  // mkdir -p n/m followed at once by files: the listing finds what the
+  // watches missed; the creations that are queued as well are not repeated.
+  fs_.Dir("/r/n");
+  fs_.Dir("/r/n/m");
+  fs_.File("/r/n/m/f1");
+  fs_.File("/r/n/top");
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated | kDir, "n")}),
+            (std::vector<Change>{{1, "n"}, {1, "n/m"}, {1, "n/top"}, {1, "n/m/f1"}}));
+  int n = fs_.WatchOf("/r/n"), m = fs_.WatchOf("/r/n/m");
+  EXPECT_EQ(Feed({Ev(n, os::kWatchCreated | kDir, "m"), Ev(m, os::kWatchCreated, "f1"),
+                  Ev(m, os::kWatchCreated, "f2"), Ev(n, os::kWatchModified, "top")}),
+            (std::vector<Change>{{1, "n/m/f2"}, {3, "n/top"}}));
+  // The listing is forgotten after that batch: a later creation of the same name is new.
+  EXPECT_EQ(Feed({Ev(m, os::kWatchCreated, "f1")}), (std::vector<Change>{{1, "n/m/f1"}}));
+  EXPECT_EQ(tree_.WatchCount(), 5u);
+}
+
+TEST_F(TreeWatchTest, OverflowDropsTheBatchAndRebuildsTheWatches) {
+  fs_.Dir("/r/late");  // appeared while the queue was full
+  fs_.Remove("/r/a");  // vanished while the queue was full
+  Feed({Ev(root_, os::kWatchMovedFrom, "x", 5)});
+  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "c"), Ev(-1, os::kWatchOverflow, "")}, false),
+            std::vector<Change>{});
+  EXPECT_FALSE(tree_.HasHeldRename());
+  EXPECT_EQ(tree_.WatchCount(), 2u);
+  EXPECT_EQ(fs_.LiveWatches(), 2u);
+  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/late"), os::kWatchCreated, "f")}), (std::vector<Change>{{1, "late/f"}}));
+}
+
+TEST(TreeWatch, WatchLimitStopsTheStartButNotAGrowingTree) {
+  FakeTree fs;
+  fs.Dir("/r");
+  fs.Dir("/r/a");
+  fs.Dir("/r/b");
+  fs.limit_ = 2;
+  TreeWatch tree(fs, "/r", true);
+  EXPECT_EQ(tree.Start(), ENOSPC);
+
+  FakeTree fs2;
+  fs2.Dir("/r");
+  fs2.limit_ = 1;
+  TreeWatch grown(fs2, "/r", true);
+  ASSERT_EQ(grown.Start(), 0);
+  fs2.Dir("/r/d");
+  fs2.File("/r/d/f");
+  ChangeList out;
+  ASSERT_TRUE(grown.Translate({Ev(fs2.WatchOf("/r"), os::kWatchCreated | kDir, "d")}, out));
+  EXPECT_EQ(Plain(out), (std::vector<Change>{{1, "d"}}));
+}
+
+TEST(TreeWatch, FolderOnlyWatchIgnoresSubdirectories) {
+  FakeTree fs;
+  fs.Dir("/r");
+  fs.Dir("/r/a");
+  TreeWatch tree(fs, "/r", false);
+  ASSERT_EQ(tree.Start(), 0);
+  EXPECT_EQ(tree.WatchCount(), 1u);
+  fs.Dir("/r/n");
+  fs.File("/r/n/f");
+  ChangeList out;
+  ASSERT_TRUE(tree.Translate({Ev(fs.WatchOf("/r"), os::kWatchCreated | kDir, "n")}, out));
+  EXPECT_EQ(Plain(out), (std::vector<Change>{{1, "n"}}));
+  EXPECT_EQ(tree.WatchCount(), 1u);
+}
+
+}  // namespace
+}  // namespace zorvplatform::monitor_detail

@@ -1,0 +1,59 @@
+// Local time with the system zone, from the zone's offsets at given instants.
+#include "platform/time/local_time.h"
+
+#include "platform/os/os_time.h"
+#include "platform/time/calendar.h"
+
+namespace zorvplatform {
+namespace {
+
+using calendar::kTicksPerSecond;
+using calendar::kUnixEpochTicks;
+
+// Unix seconds of a tick count, rounded down.
+std::int64_t UnixSeconds(std::uint64_t ticks) {
+  const std::int64_t delta = static_cast<std::int64_t>(ticks - kUnixEpochTicks);
+  const std::int64_t q = delta / static_cast<std::int64_t>(kTicksPerSecond);
+  return (delta % static_cast<std::int64_t>(kTicksPerSecond) < 0) ? q - 1 : q;
+}
+
+bool Offset(std::int64_t unixSeconds, std::int64_t& offset) {
+  std::int32_t seconds = 0;
+  if (!os::SystemZoneOffset(unixSeconds, seconds)) return false;
+  offset = seconds;
+  return true;
+}
+
+// ticks + seconds * 1e7 as fields; false below zero or beyond the calendar.
+bool Shifted(std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
+  const std::int64_t shifted =
+      static_cast<std::int64_t>(ticks) + seconds * static_cast<std::int64_t>(kTicksPerSecond);
+  if (shifted < 0) return false;
+  return calendar::TicksToSystemTime(static_cast<std::uint64_t>(shifted), out);
+}
+
+}  // namespace
+
+bool UtcToSystemLocal(const SYSTEMTIME& utc, SYSTEMTIME& local) {
+  std::uint64_t ticks = 0;
+  std::int64_t offset = 0;
+  if (!calendar::SystemTimeToTicks(utc, ticks) || !Offset(UnixSeconds(ticks), offset)) return false;
+  return Shifted(ticks, offset, local);
+}
+
+bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
+  std::uint64_t ticks = 0;
+  if (!calendar::SystemTimeToTicks(local, ticks)) return false;
+  const std::int64_t wall = UnixSeconds(ticks);  // the wall clock read as UTC
+  // The offset a day earlier is the one in force before any change near the
+  // wall time; if it still holds at wall - offset, that is the first (or
+  // only) reading. Otherwise the offset after the change holds, unless the
+  // wall time lies in a gap, which is read with the earlier offset.
+  std::int64_t before = 0, at = 0, after = 0;
+  if (!Offset(wall - 86400, before) || !Offset(wall - before, at)) return false;
+  if (at == before) return Shifted(ticks, -before, utc);
+  if (!Offset(wall - at, after)) return false;
+  return Shifted(ticks, after == at ? -at : -before, utc);
+}
+
+}  // namespace zorvplatform

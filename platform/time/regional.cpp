@@ -1,0 +1,204 @@
+// The regional settings: profile file, LC_TIME locale, defaults.
+#include "platform/time/regional.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "libplatform/core.h"
+#include "libplatform/time.h"
+#include "platform/os/os_time.h"
+
+namespace zorvplatform {
+namespace {
+
+constexpr ULONGLONG kMaxProfileBytes = 1 << 20;
+
+std::u16string FoldKey(std::u16string_view key) {
+  std::u16string folded(key);
+  for (auto& ch : folded) ch = FoldAscii(ch);
+  return folded;
+}
+
+std::u16string_view Trimmed(std::u16string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The file's text: UTF-16LE after a byte-order mark, else UTF-8 (a mark
+// skipped; bytes that are not UTF-8 kept losslessly).
+std::u16string DecodeProfile(const std::string& bytes) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    std::u16string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return text;
+  }
+  std::string_view view(bytes);
+  if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+  return std::u16string(NameFromUtf8(view).View());
+}
+
+// The [intl] values of the profile file (keys folded to lower case); the
+// first occurrence of a key wins, as the profile functions read it.
+std::map<std::u16string, std::u16string> ReadProfileFile() {
+  std::map<std::u16string, std::u16string> values;
+  std::string path;
+  if (!os::EnvironmentValue(kIntlProfileVariable, path) || path.empty()) return values;
+  CFile file;
+  if (!file.Open(NameFromUtf8(path), CFile::modeRead | CFile::shareDenyNone)) return values;
+  std::string bytes;
+  try {
+    const ULONGLONG length = std::min(file.GetLength(), kMaxProfileBytes);
+    bytes.resize(static_cast<std::size_t>(length));
+    bytes.resize(file.Read(bytes.data(), static_cast<UINT>(length)));
+  } catch (CFileException* e) {
+    e->Delete();
+    return values;
+  }
+  const std::u16string text = DecodeProfile(bytes);
+  std::u16string_view rest(text);
+  bool inIntl = false;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(u'\n');
+    std::u16string_view line = Trimmed(rest.substr(0, end));
+    rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
+    if (line.empty() || line.front() == u';') continue;
+    if (line.front() == u'[') {
+      const std::size_t close = line.find(u']');
+      inIntl = close != std::u16string_view::npos && FoldKey(Trimmed(line.substr(1, close - 1))) == u"intl";
+      continue;
+    }
+    const std::size_t equals = line.find(u'=');
+    if (!inIntl || equals == std::u16string_view::npos) continue;
+    std::u16string_view value = Trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    values.emplace(FoldKey(Trimmed(line.substr(0, equals))), std::u16string(value));
+  }
+  return values;
+}
+
+class IntlSettings {
+ public:
+  IntlSettings() : file_(ReadProfileFile()), locale_(os::LocaleIntlValues()) {}
+
+  // GetProfileIntW: leading white space, a sign and decimal digits; a value
+  // without digits is 0; a missing key gives the default.
+  int Int(const char* key, int fallback) const {
+    std::u16string value;
+    if (!Find(key, value)) return fallback;
+    std::u16string_view v = Trimmed(value);
+    bool negative = false;
+    if (!v.empty() && (v.front() == u'-' || v.front() == u'+')) {
+      negative = v.front() == u'-';
+      v.remove_prefix(1);
+    }
+    long long n = 0;
+    for (char16_t ch : v) {
+      if (!IsDigit(ch)) break;
+      n = std::min<long long>(n * 10 + (ch - u'0'), 1LL << 32);
+    }
+    if (negative) n = -n;
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+  }
+
+  // GetProfileStringW into `capacity` units: the value (or the default)
+  // cut to capacity - 1 units.
+  template <std::size_t N>
+  void String(const char* key, const char16_t* fallback, WCHAR (&out)[N]) const {
+    std::u16string value;
+    if (!Find(key, value)) value = fallback;
+    const std::size_t n = std::min(value.size(), N - 1);
+    std::copy_n(value.data(), n, out);
+    out[n] = 0;
+  }
+
+ private:
+  bool Find(const char* key, std::u16string& value) const {
+    const std::u16string folded = FoldKey(std::u16string(NameFromUtf8(key).View()));
+    if (auto it = file_.find(folded); it != file_.end()) {
+      value = it->second;
+      return true;
+    }
+    if (auto it = locale_.find(key); it != locale_.end()) {
+      value = std::u16string(NameFromUtf8(it->second).View());
+      return true;
+    }
+    return false;
+  }
+
+  std::map<std::u16string, std::u16string> file_;
+  std::map<std::string, std::string> locale_;
+};
+
+int CountFolded(const WCHAR* text, WCHAR letter) {
+  int n = 0;
+  for (; *text != 0; ++text) n += FoldAscii(*text) == letter;
+  return n;
+}
+
+std::mutex g_cacheLock;
+RegionalFormat g_cache;
+bool g_loaded = false;
+
+}  // namespace
+
+RegionalFormat LoadRegionalFormat() {
+  const IntlSettings settings;
+  RegionalFormat f;
+  f.dateOrder = settings.Int("iDate", 0);
+  f.clock = settings.Int("iTime", 0);
+  f.leadingZero = settings.Int("iTLZero", 0);
+  settings.String("sDate", u"/", f.dateSeparator);
+  settings.String("sTime", u":", f.timeSeparator);
+  settings.String("sShortDate", u"M/d/yy", f.shortDate);
+  settings.String("s1159", u"am", f.morning);
+  settings.String("s2359", u"pm", f.afternoon);
+
+  f.dayDigits = CountFolded(f.shortDate, u'd') == 1 ? 1 : 2;
+  f.monthDigits = CountFolded(f.shortDate, u'm') == 1 ? 1 : 2;
+  f.yearDigits = CountFolded(f.shortDate, u'y') == 2 ? 2 : 4;
+
+  int order[3];
+  switch (f.dateOrder) {
+    case 0:
+      order[0] = f.monthDigits, order[1] = f.dayDigits, order[2] = f.yearDigits;
+      break;
+    case 1:
+      order[0] = f.dayDigits, order[1] = f.monthDigits, order[2] = f.yearDigits;
+      break;
+    case 2:
+      order[0] = f.yearDigits, order[1] = f.monthDigits, order[2] = f.dayDigits;
+      break;
+    default:
+      return f;
+  }
+  const WCHAR sep = f.dateSeparator[0];
+  swprintf_s(f.dateTemplate, 16, u"%%.%dd%c%%.%dd%c%%.%dd", order[0], sep, order[1], sep, order[2]);
+  return f;
+}
+
+RegionalFormat CachedRegionalFormat() {
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  if (!g_loaded) {
+    g_cache = LoadRegionalFormat();
+    g_loaded = true;
+  }
+  return g_cache;
+}
+
+void RefreshDateTimeFormat() {
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  g_cache = RegionalFormat();
+  g_loaded = false;
+}
+
+}  // namespace zorvplatform

@@ -1,0 +1,196 @@
+// CSystemTime, the free field readers and UTC/local conversion with the
+// system zone.
+#include <optional>
+#include <sstream>
+
+#include "libplatform/time.h"
+#include "tests/support/test_support.h"
+
+namespace zorvplatform {
+namespace {
+
+using testsupport::U8;
+
+SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  return SYSTEMTIME{WORD(y), WORD(mo), 0, WORD(d), WORD(h), WORD(mi), WORD(s), WORD(ms)};
+}
+
+std::string Text(const SYSTEMTIME& st) {
+  CString text;
+  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%03d dow %d", st.wYear, st.wMonth, st.wDay, st.wHour,
+              st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
+  return U8(text);
+}
+
+TEST(SystemTime, FieldReaders) {
+  struct Row {
+    int year;
+    DWORD full, twoDigits;
+  } years[] = {{89, 2089, 89}, {90, 1990, 90},   {0, 2000, 0},   {99, 1999, 99},
+               {100, 100, 0},  {2024, 2024, 24}, {2000, 2000, 0}};
+  for (const Row& row : years) {
+    SCOPED_TRACE(row.year);
+    const CSystemTime st(Fields(row.year, 1, 1));
+    EXPECT_EQ(st.GetYear(true), row.full);
+    EXPECT_EQ(st.GetYear(false), row.twoDigits);
+    EXPECT_EQ(GetYearFromSystemTime(st, true), row.full);
+    EXPECT_EQ(GetYearFromSystemTime(st, false), row.twoDigits);
+  }
+  struct HourRow {
+    int hour;
+    DWORD twelve;
+  } hours[] = {{0, 0}, {12, 12}, {13, 1}, {23, 11}, {7, 7}};
+  for (const HourRow& row : hours) {
+    SCOPED_TRACE(row.hour);
+    const CSystemTime st(Fields(2024, 1, 1, row.hour));
+    EXPECT_EQ(st.GetHour(false), row.twelve);
+    EXPECT_EQ(st.GetHour(true), DWORD(row.hour));
+    EXPECT_EQ(GetHourFromSystemTime(st, false), row.twelve);
+  }
+  SYSTEMTIME raw = Fields(2024, 2, 31, 25, 61, 62, 1234);
+  raw.wDayOfWeek = 9;
+  const CSystemTime odd(raw);  // stored as given
+  EXPECT_EQ(odd.GetMonth(), 2u);
+  EXPECT_EQ(odd.GetDay(), 31u);
+  EXPECT_EQ(odd.GetDayOfWeek(), 9u);
+  EXPECT_EQ(odd.GetMinute(), 61u);
+  EXPECT_EQ(odd.GetSecond(), 62u);
+  EXPECT_EQ(odd.GetMilliseconds(), 1234u);
+}
+
+TEST(SystemTime, ConstructionAndStepping) {
+  EXPECT_EQ(Text(CSystemTime()), "1601-01-01T00:00:00.000 dow 1");
+  EXPECT_EQ(Text(CSystemTime(CTimeStamp(u"2024-05-06T07:08:09.123"))), "2024-05-06T07:08:09.123 dow 1");
+  EXPECT_GE(CSystemTime(true).GetYear(true), 2026u);
+
+  CSystemTime leap(Fields(2024, 2, 28, 10, 0, 0, 250));
+  leap.IncDay(1);
+  EXPECT_EQ(Text(leap), "2024-02-29T10:00:00.250 dow 4");
+  leap.IncSec(-36000);
+  EXPECT_EQ(Text(leap), "2024-02-29T00:00:00.250 dow 4");
+
+  CSystemTime first(Fields(1601, 1, 1));
+  first.IncSec(-1);
+  EXPECT_EQ(Text(first), "1601-01-01T00:00:00.000 dow 1");
+  CSystemTime invalid(Fields(2023, 2, 31, 12));  // stepped from 1601-01-01
+  invalid.IncDay(1);
+  EXPECT_EQ(Text(invalid), "1601-01-02T00:00:00.000 dow 2");
+  CSystemTime last(Fields(30827, 12, 31, 23, 59, 59, 999));
+  last.IncDay(1);
+  EXPECT_EQ(Text(last), "30827-12-31T23:59:59.999 dow 5");
+
+  CSystemTime z(Fields(2024, 5, 6, 7, 8, 9, 123));
+  z.ZeroHour();
+  EXPECT_EQ(Text(z), "2024-05-06T00:08:09.123 dow 0");
+  z.ZeroMinute();
+  z.ZeroSecond();
+  z.ZeroMilliSeconds();
+  EXPECT_EQ(Text(z), "2024-05-06T00:00:00.000 dow 0");
+
+  const SYSTEMTIME& ref = z;  // the stored structure itself
+  EXPECT_EQ(CTimeStamp(ref), CTimeStamp(u"2024-05-06"));
+}
+
+TEST(SystemTime, LocalConversionWithPosixRules) {
+  testsupport::ScopedTZ tz("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Row {
+    SYSTEMTIME utc;
+    const char* local;
+  } toLocal[] = {
+      {Fields(2024, 1, 15, 12), "2024-01-15T13:00:00.000 dow 1"},
+      {Fields(2024, 7, 15, 12, 0, 0, 5), "2024-07-15T14:00:00.005 dow 1"},
+      {Fields(2024, 3, 31, 0, 59, 59), "2024-03-31T01:59:59.000 dow 0"},
+      {Fields(2024, 3, 31, 1), "2024-03-31T03:00:00.000 dow 0"},
+      {Fields(2024, 10, 27, 0, 30), "2024-10-27T02:30:00.000 dow 0"},
+      {Fields(2024, 10, 27, 1, 30), "2024-10-27T02:30:00.000 dow 0"},
+      {Fields(30827, 12, 31, 23, 59, 59, 999), "30828-01-01T00:59:59.999 dow 6"},
+      {Fields(2023, 2, 29), "2000-01-01T00:00:00.000 dow 1"},  // invalid: the preset
+  };
+  for (const Row& row : toLocal) {
+    SCOPED_TRACE(Text(row.utc));
+    EXPECT_EQ(Text(ConvertUtcToLocal(row.utc)), row.local);
+  }
+  struct Back {
+    SYSTEMTIME local;
+    const char* utc;
+  } toUtc[] = {
+      {Fields(2024, 1, 15, 13), "2024-01-15T12:00:00.000 dow 1"},
+      {Fields(2024, 7, 15, 14, 0, 0, 5), "2024-07-15T12:00:00.005 dow 1"},
+      {Fields(2024, 3, 31, 2, 30), "2024-03-31T01:30:00.000 dow 0"},   // skipped: the offset before
+      {Fields(2024, 10, 27, 2, 30), "2024-10-27T00:30:00.000 dow 0"},  // repeated: the first one
+      {Fields(2024, 10, 27, 3, 0), "2024-10-27T02:00:00.000 dow 0"},
+      {Fields(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},  // before the calendar
+      {Fields(2024, 13, 1), "2000-01-01T00:00:00.000 dow 1"},
+  };
+  for (const Back& row : toUtc) {
+    SCOPED_TRACE(Text(row.local));
+    EXPECT_EQ(Text(ConvertLocalToUtc(row.local)), row.utc);
+  }
+}
+
+TEST(SystemTime, LocalConversionFollowsTheZoneHistory) {
+  // Python's zoneinfo reads the same zone files independently of the C
+  // library; fold=0 is the reading chosen for repeated and skipped times.
+  static const char kScript[] = R"(
+import random, sys
+from datetime import datetime, timedelta, timezone
+from zoneinfo import ZoneInfo
+rng = random.Random(7)
+for name in ["Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata", "America/Sao_Paulo"]:
+    zone = ZoneInfo(name)
+    for _ in range(300):
+        utc = datetime(1900, 1, 1) + timedelta(seconds=rng.randrange(0, 200 * 365 * 86400))
+        local = utc.replace(tzinfo=timezone.utc).astimezone(zone)
+        print("L", name, utc.isoformat(), local.replace(tzinfo=None).isoformat())
+        wall = datetime(utc.year, utc.month, utc.day, rng.randrange(24), rng.randrange(60), tzinfo=zone)
+        back = wall.astimezone(timezone.utc).replace(tzinfo=None)
+        print("U", name, wall.replace(tzinfo=None).isoformat(), back.isoformat())
+)";
+  auto result = testsupport::RunChild({"python3", "-c", kScript});
+  if (result.exit_code != 0) GTEST_SKIP() << "python3 zoneinfo unavailable: " << result.err;
+  std::istringstream lines(result.out);
+  std::string kind, zone, from, to, pinned;
+  std::optional<testsupport::ScopedTZ> tz;
+  int cases = 0;
+  while (lines >> kind >> zone >> from >> to) {
+    SCOPED_TRACE(kind + " " + zone + " " + from);
+    if (zone != pinned) {  // the script prints each zone's cases together
+      tz.reset();
+      tz.emplace(zone.c_str());
+      pinned = zone;
+    }
+    const SYSTEMTIME in = CTimeStamp(testsupport::W(from)).GetSystemTime();
+    const SYSTEMTIME out = kind == "L" ? ConvertUtcToLocal(in) : ConvertLocalToUtc(in);
+    ASSERT_EQ(U8(CTimeStamp(out).ToString()), U8(CTimeStamp(testsupport::W(to)).ToString()));
+    ++cases;
+  }
+  EXPECT_EQ(cases, 3000);
+}
+
+}  // namespace
+}  // namespace zorvplatform
+
+namespace zorvplatform {
+namespace {
+
+TEST(TimeCommands, ParseAndConvert) {
+  testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
+  testsupport::ScopedEnv locale("LC_ALL", "C");
+  testsupport::ScopedEnv profile("PLATFORM_INTL_PROFILE", nullptr);
+  auto parse = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse", "2024-05-06T07:08:09.1234567"});
+  EXPECT_EQ(parse.exit_code, 0) << parse.err;
+  EXPECT_EQ(parse.out, "ticks: 133594528891234567\ntext:  2024-05-06T07:08:09.123456700\n");
+  auto local = testsupport::RunChild({PLATFORMCTL_PATH, "time", "local", "2024-05-06T07:08:09.5"});
+  EXPECT_EQ(local.out, "2024-05-06T03:08:09.500\n");
+  auto utc = testsupport::RunChild({PLATFORMCTL_PATH, "time", "utc", "2024-01-06T07:08:09"});
+  EXPECT_EQ(utc.out, "2024-01-06T12:08:09.000\n");
+  auto bad = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse"});
+  EXPECT_EQ(bad.exit_code, 2);
+  auto now = testsupport::RunChild({PLATFORMCTL_PATH, "time", "now"});
+  EXPECT_EQ(now.exit_code, 0);
+  EXPECT_NE(now.out.find("utc:   20"), std::string::npos) << now.out;
+  EXPECT_NE(now.out.find(" pm\n"), now.out.find(" am\n")) << now.out;  // the default 12-hour clock
+}
+
+}  // namespace
+}  // namespace zorvplatform

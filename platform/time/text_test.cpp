@@ -1,0 +1,203 @@
+// Regional date and time text: the settings' sources and FormatTime /
+// FormatDate. Every test pins TZ, LC_ALL and the profile file.
+#include <string>
+
+#include "libplatform/time.h"
+#include "platform/os/os_time.h"
+#include "platform/time/regional.h"
+#include "tests/support/test_support.h"
+
+namespace zorvplatform {
+namespace {
+
+using testsupport::U8;
+
+class RegionalText : public ::testing::Test {
+ protected:
+  RegionalText()
+      : tz_("UTC0"), locale_("LC_ALL", "C"), profile_(kIntlProfileVariable, dir_.Path("win.ini").c_str()) {
+    Settings("");
+  }
+  ~RegionalText() override { RefreshDateTimeFormat(); }
+
+  // Replaces the profile file with an [intl] section holding `lines`.
+  void Settings(const std::string& lines) {
+    dir_.WriteFile("win.ini", "[other]\niTime=1\n[intl]\n" + lines);
+    RefreshDateTimeFormat();
+  }
+
+  static std::string Time(const char16_t* utc, bool seconds = false, bool ms = false, bool truncate = false) {
+    CString text;
+    CTimeStamp(utc).FormatTime(text, seconds, ms, truncate);
+    return U8(text);
+  }
+  static std::string Date(const char16_t* utc) {
+    CString text;
+    CTimeStamp(utc).FormatDate(text);
+    return U8(text);
+  }
+
+  testsupport::TempDir dir_;
+  testsupport::ScopedTZ tz_;
+  testsupport::ScopedEnv locale_;
+  testsupport::ScopedEnv profile_;
+};
+
+TEST_F(RegionalText, DefaultsGiveTheTwelveHourClock) {
+  const char16_t* t = u"2024-05-06T09:05:07.250";
+  EXPECT_EQ(Time(t), " 9:05 am");
+  EXPECT_EQ(Time(t, true), " 9:05:07 am");
+  EXPECT_EQ(Time(t, true, true), " 9:05:07.250 am");
+  EXPECT_EQ(Time(t, false, true), " 9:05:07.250 am");
+  EXPECT_EQ(Time(u"2024-05-06T00:30"), "12:30 am");
+  EXPECT_EQ(Time(u"2024-05-06T12:00"), "12:00 pm");
+  EXPECT_EQ(Time(u"2024-05-06T13:45"), " 1:45 pm");
+  EXPECT_EQ(Time(u"2024-05-06T23:59:59.700"), "12:00 am");  // rounds to 00:00:00
+  EXPECT_EQ(Time(u"2024-05-06T23:59:59.700", false, false, true), "11:59 pm");
+  EXPECT_EQ(Date(t), "5/6/24");
+}
+
+TEST_F(RegionalText, RoundingToTheSecond) {
+  Settings("iTime=1\niTLZero=1\n");
+  EXPECT_EQ(Time(u"2024-05-06T09:05"), "09:05");
+  EXPECT_EQ(Time(u"2024-05-06T10:20:59.600"), "10:21");
+  EXPECT_EQ(Time(u"2024-05-06T10:20:45"), "10:20");
+  EXPECT_EQ(Time(u"2024-05-06T10:20:59.600", true), "10:21:00");
+  EXPECT_EQ(Time(u"2024-05-06T10:20:59.600", true, false, true), "10:20:59");
+  EXPECT_EQ(Time(u"2024-05-06T10:20:59.499", true), "10:20:59");
+  EXPECT_EQ(Time(u"2024-05-06T10:59:59.500", true), "11:00:00");
+}
+
+TEST_F(RegionalText, DatePatterns) {
+  struct Row {
+    const char* settings;
+    const char* want;
+  } rows[] = {
+      {"", "5/6/24"},
+      {"sShortDate=MM/dd/yyyy\n", "05/06/2024"},
+      {"iDate=2\nsShortDate=yyyy-MM-dd\nsDate=-\n", "2024-05-06"},
+      {"iDate=1\nsShortDate=dd.MM.yyyy\nsDate=.\n", "06.05.2024"},
+      {"iDate=1\nsShortDate=d.M.yy\nsDate=.\n", "6.5.24"},
+      {"iDate=7\n", "5/06/24"},
+      {"iDate=7\nsShortDate=yyyy\n", "5/06/24"},
+      {"iDate=-1\n", "5/06/24"},
+      {"iDate=abc\n", "5/6/24"},           // no digits reads as 0
+      {"IDATE = 1 \n", "6/5/24"},          // keys are case-insensitive, values trimmed
+      {"sDate=\"-\"\n", "5-6-24"},         // quotes come off
+      {"sDate=::\n", "5:6:24"},            // one character fits
+      {"sShortDate=yyy\n", "05/06/2024"},  // two digits unless exactly one d, one M, two y
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.settings);
+    Settings(row.settings);
+    EXPECT_EQ(Date(u"2024-05-06T12:00"), row.want);
+  }
+}
+
+TEST_F(RegionalText, LocalTimeOfTheSystemZone) {
+  testsupport::ScopedTZ tz("JST-9");
+  EXPECT_EQ(Date(u"2024-05-05T15:00"), "5/6/24");
+  EXPECT_EQ(Time(u"2024-05-05T15:00"), "12:00 am");
+}
+
+TEST_F(RegionalText, TooSmallBufferFillsWithHashes) {
+  const CTimeStamp t(u"2024-05-06T09:05");
+  WCHAR buffer[16];
+  std::fill(std::begin(buffer), std::end(buffer), u'x');
+  t.FormatTime(buffer, 6, false, false, false);  // " 9:05" fits, " am" does not
+  EXPECT_EQ(U8(buffer), "#####");
+  EXPECT_EQ(buffer[6], u'x');
+  t.FormatTime(buffer, 9, false, false, false);
+  EXPECT_EQ(U8(buffer), " 9:05 am");
+  t.FormatTime(buffer, 1, true, true, false);
+  EXPECT_EQ(buffer[0], 0);
+  t.FormatDate(buffer, 3);
+  EXPECT_EQ(U8(buffer), "##");
+  buffer[0] = u'x';
+  t.FormatDate(buffer, 0);
+  t.FormatTime(nullptr, 10, true, true, true);
+  EXPECT_EQ(buffer[0], u'x');
+}
+
+TEST_F(RegionalText, CacheHoldsUntilRefresh) {
+  Settings("iTime=1\nsTime=.\ns1159=morning!\n");
+  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9.05");
+  dir_.WriteFile("win.ini", "[intl]\niTime=1\nsTime=h\n");
+  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9.05");
+  RefreshDateTimeFormat();
+  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9h05");
+  Settings("s1159=morning!\ns2359=AFTERNOON\n");
+  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9:05 morning");  // 7 characters kept
+  EXPECT_EQ(Time(u"2024-05-06T19:05"), " 7:05 AFTERNO");
+}
+
+TEST_F(RegionalText, Utf16ProfileFile) {
+  const std::u16string text = u"\uFEFF[Intl]\r\niTime=1\r\nsTime=\u00B7\r\n";
+  std::string bytes;
+  for (char16_t ch : text) bytes += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
+  dir_.WriteFile("win.ini", bytes);
+  RefreshDateTimeFormat();
+  EXPECT_EQ(Time(u"2024-05-06T21:05"), "21\u00B705");
+}
+
+TEST_F(RegionalText, MissingProfileFileGivesDefaults) {
+  testsupport::ScopedEnv none(kIntlProfileVariable, dir_.Path("missing.ini").c_str());
+  RefreshDateTimeFormat();
+  EXPECT_EQ(Time(u"2024-05-06T21:05"), " 9:05 pm");
+}
+
+TEST(RegionalLocale, ValuesFromTheLocaleFormats) {
+  using Map = std::map<std::string, std::string>;
+  EXPECT_EQ(os::IntlValuesFromFormats("%m/%d/%Y", "%r", "%I:%M:%S %p", "AM", "PM"),
+            (Map{{"iDate", "0"},
+                 {"sDate", "/"},
+                 {"sShortDate", "MM/dd/yyyy"},
+                 {"iTime", "0"},
+                 {"iTLZero", "1"},
+                 {"sTime", ":"},
+                 {"s1159", "AM"},
+                 {"s2359", "PM"}}));
+  EXPECT_EQ(os::IntlValuesFromFormats("%d.%m.%Y", "%T", "", "", ""), (Map{{"iDate", "1"},
+                                                                          {"sDate", "."},
+                                                                          {"sShortDate", "dd.MM.yyyy"},
+                                                                          {"iTime", "1"},
+                                                                          {"iTLZero", "1"},
+                                                                          {"sTime", ":"}}));
+  EXPECT_EQ(os::IntlValuesFromFormats("%F", "%k.%M", "", "", ""), (Map{{"iDate", "2"},
+                                                                       {"sDate", "-"},
+                                                                       {"sShortDate", "yyyy-MM-dd"},
+                                                                       {"iTime", "1"},
+                                                                       {"iTLZero", "0"},
+                                                                       {"sTime", "."}}));
+  EXPECT_EQ(os::IntlValuesFromFormats("%-d/%-m/%y", "%l:%M %p", "", "a.m.", "p.m."),
+            (Map{{"iDate", "1"},
+                 {"sDate", "/"},
+                 {"sShortDate", "d/M/yy"},
+                 {"iTime", "0"},
+                 {"iTLZero", "0"},
+                 {"sTime", ":"},
+                 {"s1159", "a.m."},
+                 {"s2359", "p.m."}}));
+  EXPECT_EQ(
+      os::IntlValuesFromFormats("%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", "", "", ""),
+      (Map{{"iDate", "2"},
+           {"sDate", "\xE5\xB9\xB4"},
+           {"sShortDate",
+            "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88"
+            "dd\xE6\x97\xA5"},
+           {"iTime", "1"},
+           {"iTLZero", "1"},
+           {"sTime", "\xE6\x99\x82"}}));
+  EXPECT_TRUE(os::IntlValuesFromFormats("", "", "", "", "").empty());
+  EXPECT_TRUE(os::IntlValuesFromFormats("%", "%-", "", "", "").empty());
+}
+
+TEST(RegionalLocale, CLocaleGivesNoValues) {
+  testsupport::ScopedEnv all("LC_ALL", "C.UTF-8");
+  EXPECT_TRUE(os::LocaleIntlValues().empty());
+  testsupport::ScopedEnv none("LC_ALL", "xx_NOWHERE.UTF-8");
+  EXPECT_TRUE(os::LocaleIntlValues().empty());
+}
+
+}  // namespace
+}  // namespace zorvplatform

@@ -1,0 +1,67 @@
+// The TZif file format of the IANA zone database (versions 1 to 4).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvplatform::tz {
+
+// Files longer than this are not zone files.
+constexpr std::size_t kMaxTzifBytes = 256 * 1024;
+
+struct TzifLocalType {
+  std::int32_t utcOffset = 0;  // seconds east of UTC
+  bool isDst = false;
+  std::uint8_t abbreviationIndex = 0;
+};
+
+// The contents of a TZif file: the 64-bit data for version 2 and later (the
+// 32-bit data of a version 1 file), and the rule string of the footer.
+struct TzifData {
+  int version = 1;
+  std::vector<std::int64_t> transitions;  // Unix seconds, strictly ascending
+  std::vector<std::uint8_t> transitionTypes;
+  std::vector<TzifLocalType> types;
+  std::string abbreviations;
+  std::string footer;  // the POSIX TZ string; empty when there is none
+};
+
+// Reads a TZif file held in memory. Every count and length is checked
+// against the bytes given; false (with `out` unspecified) for a truncated,
+// oversized or inconsistent file, never a read outside `bytes`.
+bool ParseTzif(std::string_view bytes, TzifData& out);
+
+}  // namespace zorvplatform::tz
+
+#include "platform/time/tzrule.h"
+
+namespace zorvplatform::tz {
+
+// A zone's full history from its TZif file: the explicit transitions, then
+// the rule string for every instant after the last of them (with the POSIX
+// meaning of the rule, times beyond 24 hours and day-of-year rules
+// included). Immutable once loaded, so one object may serve several threads.
+class ZoneHistory {
+ public:
+  // False (leaving the object as it was) for a malformed file or rule string.
+  bool Load(std::string_view tzifBytes);
+  // A fixed offset in seconds east of UTC, or a rule alone.
+  void SetFixed(std::int32_t offsetEast);
+  void SetRule(const PosixTz& rule);
+
+  // Seconds east of UTC at a Unix time.
+  std::int32_t OffsetAt(std::int64_t unixSeconds) const;
+
+ private:
+  std::int32_t RuleOffsetAt(std::int64_t unixSeconds) const;
+
+  std::vector<std::int64_t> transitions_;
+  std::vector<std::int32_t> offsets_;  // in force from each transition on
+  std::int32_t initial_ = 0;           // before the first transition
+  bool hasRule_ = false;
+  PosixTz rule_;
+};
+
+}  // namespace zorvplatform::tz

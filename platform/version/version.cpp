@@ -1,0 +1,167 @@
+// CVersionInfo, and the library's own version record.
+#include "libplatform/version.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/os/os.h"
+#include "platform/version/version_resource.h"
+
+#ifndef PLATFORM_BUILD_DATE
+#define PLATFORM_BUILD_DATE 0
+#endif
+#define PLATFORM_TEXT_(x) #x
+#define PLATFORM_TEXT(x) PLATFORM_TEXT_(x)
+
+namespace {
+
+// The library's own record. The build date is the time the build was
+// configured (SOURCE_DATE_EPOCH when set, for reproducible builds).
+constexpr zorvplatform::VersionResource kLibraryVersion{
+    .fileVersion = {PLATFORM_VERSION_MAJOR, PLATFORM_VERSION_MINOR, PLATFORM_VERSION_PATCH, 0},
+    .productVersion = {PLATFORM_VERSION_MAJOR, PLATFORM_VERSION_MINOR, PLATFORM_VERSION_PATCH, 0},
+#ifdef NDEBUG
+    .debug = false,
+#else
+    .debug = true,
+#endif
+    .fileType = 2,
+    .description = u"Platform services library",
+    .comments = u"Linux build",
+    .company = u"libplatform developers",
+    .productName = u"libplatform",
+    .internalName = u"libplatform",
+    .legalCopyright = u"Copyright libplatform developers",
+    .buildDate = u"" PLATFORM_TEXT(PLATFORM_BUILD_DATE),
+};
+PLATFORM_VERSION_RESOURCE_IN(".platform.libversion", kLibraryVersion);
+
+// wcstoul in base 10 with a 32-bit unsigned long: white space, one sign,
+// digits; a value beyond the range gives 0xFFFFFFFF, a minus sign negates.
+std::uint32_t ParseUnsigned(std::u16string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && zorvplatform::IsWhiteSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  std::uint64_t value = 0;
+  bool overflow = false;
+  for (; i < text.size() && zorvplatform::IsDigit(text[i]); ++i) {
+    value = value * 10 + static_cast<unsigned>(text[i] - u'0');
+    if (value > 0xFFFFFFFFu) {
+      overflow = true;
+      value = 0xFFFFFFFFu;
+    }
+  }
+  if (overflow) return 0xFFFFFFFFu;
+  auto result = static_cast<std::uint32_t>(value);
+  return negative ? static_cast<std::uint32_t>(0u - result) : result;
+}
+
+// The link time stamp of a PE file's header, read as the Windows build reads
+// it: the header offset at byte 60 of the first 64 bytes, the time stamp 8
+// bytes past it, signatures unexamined. 0 when a read comes up short; a seek
+// before the start throws CFileException*.
+std::uint32_t LinkTimeStamp(const CString& path) {
+  CFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, nullptr)) return 0;
+  unsigned char dos[64];
+  if (file.Read(dos, sizeof dos) != sizeof dos) return 0;
+  auto header = static_cast<std::int32_t>(dos[60] | dos[61] << 8 | dos[62] << 16 |
+                                          static_cast<std::uint32_t>(dos[63]) << 24);
+  file.Seek(LONGLONG{header} + 4, CFile::begin);
+  unsigned char fileHeader[20];
+  if (file.Read(fileHeader, sizeof fileHeader) != sizeof fileHeader) return 0;
+  return fileHeader[4] | fileHeader[5] << 8 | fileHeader[6] << 16 |
+         static_cast<std::uint32_t>(fileHeader[7]) << 24;
+}
+
+}  // namespace
+
+CVersionInfo::CVersionInfo(const WCHAR* path) { _Read(CString(path)); }
+
+CVersionInfo::CVersionInfo(HINSTANCE module) {
+  std::string path;
+  if (zorvplatform::os::ModulePath(module, path)) _Read(zorvplatform::NameFromUtf8(path));
+}
+
+void CVersionInfo::_Clear() {
+  m_debug = false;
+  m_major = m_minor = m_build = m_patch = 0;
+  m_productMajor = m_productMinor = m_productBuild = 0;
+  m_description.Empty();
+  m_comments.Empty();
+  m_company.Empty();
+  m_productName.Empty();
+  m_internalName.Empty();
+  m_legalCopyright.Empty();
+  m_buildDate = 0;
+}
+
+void CVersionInfo::_Read(const CString& path) {
+  using namespace zorvplatform::version;
+  _Clear();
+  if (path.IsEmpty()) return;
+  try {
+    std::vector<unsigned char> block;
+    ImageKind kind;
+    {
+      CFile file;
+      if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, nullptr)) return;
+      FileSource source(file);
+      kind = FindVersionRecord(source, block);
+    }
+    if (kind == ImageKind::kNone) return;
+    VersionRecord record(block);
+
+    std::uint16_t language = 0x0409, codePage = 0x04B0;
+    const unsigned char* value;
+    std::size_t available, declared;
+    if (record.Query(u"\\VarFileInfo\\Translation", value, available, declared) && available >= 4) {
+      language = static_cast<std::uint16_t>(value[0] | value[1] << 8);
+      codePage = static_cast<std::uint16_t>(value[2] | value[3] << 8);
+    }
+
+    CString table;
+    table.Format(u"\\StringFileInfo\\%04x%04x\\", language, codePage);
+    auto text = [&](const WCHAR* name) {
+      std::u16string result;
+      record.QueryText((table + name).View(), result);
+      return CString(std::u16string_view(result));
+    };
+    m_description = text(u"FileDescription");
+    m_comments = text(u"Comments");
+    m_company = text(u"CompanyName");
+    m_productName = text(u"ProductName");
+    m_internalName = text(u"InternalName");
+    m_legalCopyright = text(u"LegalCopyright");
+
+    // VS_FIXEDFILEINFO: signature, structure version, then the file and
+    // product versions (MS, LS), flags mask and flags.
+    if (record.Query(u"\\", value, available, declared) && declared >= 52 && available >= 52) {
+      auto dword = [&](std::size_t at) {
+        return value[at] | value[at + 1] << 8 | value[at + 2] << 16 |
+               static_cast<std::uint32_t>(value[at + 3]) << 24;
+      };
+      m_major = static_cast<unsigned short>(dword(8) >> 16);
+      m_minor = static_cast<unsigned short>(dword(8));
+      m_build = static_cast<unsigned short>(dword(12) >> 16);
+      m_patch = static_cast<unsigned short>(dword(12));
+      m_productMajor = static_cast<unsigned short>(dword(16) >> 16);
+      m_productMinor = static_cast<unsigned short>(dword(16));
+      m_productBuild = static_cast<unsigned short>(dword(20) >> 16);
+      m_debug = (dword(28) & 1) != 0;
+    }
+
+    m_buildDate = static_cast<LONG>(ParseUnsigned(text(u"BuildDate").View()));
+    // An ELF file has no link time stamp where a PE header keeps it.
+    if (m_buildDate == 0 && kind == ImageKind::kPe) m_buildDate = static_cast<LONG>(LinkTimeStamp(path));
+  } catch (CFileException* e) {
+    e->Delete();
+  } catch (...) {
+  }
+}
+
+void CVersionInfo::Format(CString& text) {
+  text.Format(u"V%u.%u.%u.%u", unsigned{m_major}, unsigned{m_minor}, unsigned{m_build}, unsigned{m_patch});
+  if (m_debug) text += u" (Debug)";
+}
