@@ -30,3 +30,16 @@ TEST(Platformctl, BadArgumentsExitWithTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TestSupport, RunChildFeedsLargeInputWhileReadingOutput) {
+  // cat answers as it reads: with more than a pipe holds in both directions,
+  // feeding all input before reading any output would never finish.
+  std::string input(4 << 20, 'x');
+  auto r = testsupport::RunChild({"cat"}, input);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.size(), input.size());
+}
+
+}  // namespace

@@ -20,6 +20,7 @@ TEST(Utf8Tool, Check) {
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(bad.out, "bytes: 8\nvalid: 4\ncharacters: 3\ninvalid UTF-8 at byte 4\n");
   EXPECT_EQ(RunChild({PLATFORMCTL_PATH, "text", "check", dir.Path("missing")}).exit_code, 1);
+  EXPECT_EQ(RunChild({PLATFORMCTL_PATH, "text", "check", dir.path()}).exit_code, 1);
   EXPECT_EQ(RunChild({PLATFORMCTL_PATH, "text", "check"}).exit_code, 2);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -89,6 +90,9 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  // Non-blocking, so that a large input is fed as the child drains it while
+  // its output is read: a blocking write could wait on a child that waits on us.
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
   // Feed input and drain both outputs without deadlocking.
   std::size_t written = 0;
   if (input.empty()) {
@@ -116,7 +120,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
     if (inIdx >= 0 && fds[inIdx].revents) {
       ssize_t w = write(in[1], input.data() + written, input.size() - written);
       if (w > 0) written += static_cast<size_t>(w);
-      if (w <= 0 || written == input.size()) {
+      if ((w < 0 && errno != EAGAIN) || written == input.size()) {
         close(in[1]);
         in[1] = -1;
       }

@@ -1,6 +1,7 @@
 // UTF-8 text commands: text check, text lower, text upper.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,8 +12,13 @@
 namespace platformctl {
 namespace {
 
+// False when the stream cannot be read to its end (a directory, an I/O error).
 bool ReadAll(std::istream& in, std::string& bytes) {
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
   return !in.bad();
 }
 
