@@ -286,6 +286,7 @@ class PLATFORM_API CFile {
   virtual ULONGLONG Seek(LONGLONG offset, UINT from);
   virtual ULONGLONG GetPosition() const;
   virtual ULONGLONG GetLength() const;
+  // Truncates or extends the file and moves the position to the new end.
   virtual void SetLength(ULONGLONG length);
   virtual void Flush();
   virtual void Close();

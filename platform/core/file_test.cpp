@@ -27,6 +27,10 @@ TEST(CFile, WriteSeekReadAndLength) {
   EXPECT_EQ(file.Seek(-5, CFile::end), 6u);
   file.SetLength(3);
   EXPECT_EQ(file.GetLength(), 3u);
+  EXPECT_EQ(file.GetPosition(), 3u);
+  file.SetLength(5);  // extends with zeros
+  EXPECT_EQ(file.GetPosition(), 5u);
+  file.SetLength(3);
   file.Close();
   EXPECT_EQ(file.m_hFile, CFile::hFileNull);
   EXPECT_EQ(dir.ReadFile("a.bin"), "hel");

@@ -40,7 +40,9 @@ TEST(IniCtl, CommandsAndExitCodes) {
     SCOPED_TRACE(s.args[0] + " " + (s.args.size() > 2 ? s.args[2] : ""));
     auto r = testsupport::RunChild(argv);
     EXPECT_EQ(r.exit_code, s.exit) << r.err;
-    if (s.exit == 0) EXPECT_EQ(r.out, s.out);
+    if (s.exit == 0) {
+      EXPECT_EQ(r.out, s.out);
+    }
   }
   dir.WriteFile("bad.ini", "[S]\nno equals sign\n");
   auto r = testsupport::RunChild({PLATFORMCTL_PATH, "ini", "set", dir.Path("bad.ini"), "S", "k", "v"});

@@ -90,8 +90,9 @@ for line in sys.stdin:
     }
     EXPECT_EQ(gotHex, hex) << testsupport::Hex(bytes);
     // Valid text comes out as the text family's own conversion gives it.
-    if (CUtf8String::utf8_check(reinterpret_cast<const unsigned char*>(bytes.c_str())) == bytes.size())
+    if (CUtf8String::utf8_check(reinterpret_cast<const unsigned char*>(bytes.c_str())) == bytes.size()) {
       EXPECT_EQ(got, zorvplatform::CStringFromUtf8String(bytes.c_str()).View()) << testsupport::Hex(bytes);
+    }
   }
 }
 
