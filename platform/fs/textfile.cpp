@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "libplatform/files.h"
+#include "platform/core/utf8_sequence.h"
 #include "platform/fs/file_names.h"
 #include "platform/os/os.h"
 #include "platform/os/os_fs.h"
@@ -24,24 +25,6 @@ std::mutex g_pending_mutex;
 std::unordered_map<FILE*, char16_t>& Pending() {
   static auto* pending = new std::unordered_map<FILE*, char16_t>;
   return *pending;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 void AppendUtf16Le(std::string& out, char32_t cp) {
@@ -175,7 +158,7 @@ class TextStream final : public os::StreamFunctions {
       DecodeUtf16();
     }
     if (at_end_) {
-      if (!raw_.empty() || high_ != 0) AppendUtf8(out_, kReplacement);
+      if (!raw_.empty() || high_ != 0) utf8::AppendSequence(out_, kReplacement);
       raw_.clear();
       high_ = 0;
       if (pending_cr_) out_ += '\r';
@@ -209,15 +192,15 @@ class TextStream final : public os::StreamFunctions {
         char32_t high = high_;
         high_ = 0;
         if (u >= 0xDC00 && u <= 0xDFFF) {
-          AppendUtf8(utf8, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+          utf8::AppendSequence(utf8, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
           continue;
         }
-        AppendUtf8(utf8, kReplacement);
+        utf8::AppendSequence(utf8, kReplacement);
       }
       if (u >= 0xD800 && u <= 0xDBFF)
         high_ = u;
       else
-        AppendUtf8(utf8, (u >= 0xDC00 && u <= 0xDFFF) ? kReplacement : u);
+        utf8::AppendSequence(utf8, (u >= 0xDC00 && u <= 0xDFFF) ? kReplacement : u);
     }
     raw_.erase(0, i);
     for (char c : utf8) Emit(c);
