@@ -105,7 +105,8 @@ class TextStream final : public os::StreamFunctions {
       offset = position_;
       return true;
     }
-    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Rewind(fd_)) {
+    std::uint64_t start = 0;
+    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Seek(fd_, 0, 0, start) == 0) {
       *this = TextStream(fd_, mode_, encoding_, stream_);
       return true;
     }

@@ -50,6 +50,8 @@ int FileLength(int fd, std::uint64_t& length);
 int SetFileLength(int fd, std::uint64_t length);
 int SyncFile(int fd);
 int CloseFile(int fd);
+// Removes a name that is not a directory (a symbolic link itself, never what
+// it points to); a directory fails with EISDIR.
 int RemoveFile(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);
 

@@ -8,20 +8,18 @@
 #include <cstdio>
 
 #include "platform/os/os.h"
+#include "platform/os/os_fs.h"
 
 namespace zorvplatform::os {
 
-int OpenShared(const std::string& path, const OpenRequest& request, int& error) {
-  int flags = O_CLOEXEC;
-  switch (request.access) {
-    case Access::Read: flags |= O_RDONLY; break;
-    case Access::Write: flags |= O_WRONLY; break;
-    case Access::ReadWrite: flags |= O_RDWR; break;
-  }
-  if (request.create) flags |= O_CREAT;
+namespace {
+
+// Opens `path` (close-on-exec) with `flags`, refusing a directory with
+// EISDIR. The descriptor, or -1 with `error` set.
+int OpenNotDirectory(const std::string& path, int flags, int& error) {
   int fd;
   do {
-    fd = open(path.c_str(), flags, 0666);
+    fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errno;
@@ -33,6 +31,22 @@ int OpenShared(const std::string& path, const OpenRequest& request, int& error) 
     error = EISDIR;
     return -1;
   }
+  error = 0;
+  return fd;
+}
+
+}  // namespace
+
+int OpenShared(const std::string& path, const OpenRequest& request, int& error) {
+  int flags = 0;
+  switch (request.access) {
+    case Access::Read: flags |= O_RDONLY; break;
+    case Access::Write: flags |= O_WRONLY; break;
+    case Access::ReadWrite: flags |= O_RDWR; break;
+  }
+  if (request.create) flags |= O_CREAT;
+  int fd = OpenNotDirectory(path, flags, error);
+  if (fd < 0) return -1;
   int lock = 0;
   if (request.sharing == Sharing::Exclusive || request.access != Access::Read)
     lock = LOCK_EX;
@@ -124,6 +138,24 @@ int RemoveFile(const std::string& path) {
 
 int RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int OpenTextDescriptor(const std::string& path, TextOpen mode, int& error) {
+  switch (mode) {
+    case TextOpen::Read: return OpenNotDirectory(path, O_RDONLY, error);
+    case TextOpen::Write: return OpenNotDirectory(path, O_WRONLY | O_CREAT | O_TRUNC, error);
+    case TextOpen::Append: return OpenNotDirectory(path, O_RDWR | O_CREAT | O_APPEND, error);
+  }
+  error = EINVAL;
+  return -1;
+}
+
+long ReadSome(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) return -1;
+  }
 }
 
 }  // namespace zorvplatform::os

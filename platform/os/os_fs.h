@@ -36,8 +36,6 @@ int SetWritable(const std::string& path, bool writable);
 int MoveNoReplace(const std::string& from, const std::string& to);
 int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
-// Removes a name that is not a directory (a symbolic link itself included).
-int RemoveName(const std::string& path);
 // The process's current directory; empty when it cannot be had.
 std::string CurrentDirectory();
 
@@ -122,7 +120,5 @@ enum class TextOpen { Read, Write, Append };
 int OpenTextDescriptor(const std::string& path, TextOpen mode, int& error);
 // Reads at most `size` bytes; -1 on error.
 long ReadSome(int fd, void* buffer, std::size_t size);
-// Repositions a descriptor at its start; false on failure.
-bool Rewind(int fd);
 
 }  // namespace zorvplatform::os
