@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/process_support.h"
+
 namespace testsupport {
 
 TempDir::TempDir() {
@@ -131,22 +133,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   return result;
 }
 
-int RunInChildProcess(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int RunInChildProcess(const std::function<int()>& body) { return ChildProcess(body).Wait(); }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
