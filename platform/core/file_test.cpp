@@ -108,6 +108,32 @@ TEST(CFile, CreateDoesNotTruncateAHeldFile) {
   EXPECT_EQ(dir.ReadFile("f"), "keep me");
 }
 
+TEST(CFile, CreateTruncatesWhateverTheAccess) {
+  testsupport::TempDir dir;
+  for (UINT access : {CFile::modeRead, CFile::modeWrite, CFile::modeReadWrite}) {
+    SCOPED_TRACE(access);
+    dir.WriteFile("f", "old content");
+    CFile file;
+    ASSERT_EQ(OpenCause(file, dir.WPath("f"), CFile::modeCreate | access), 0);
+    EXPECT_EQ(file.GetLength(), 0u);
+    file.Close();
+    EXPECT_EQ(dir.ReadFile("f"), "");
+  }
+  // Truncating writes, so it waits for no holder, even when the open asks
+  // only to read and lets others do anything.
+  dir.WriteFile("f", "keep me");
+  CFile holder, other;
+  ASSERT_EQ(OpenCause(holder, dir.WPath("f"), CFile::modeReadWrite | CFile::shareExclusive), 0);
+  EXPECT_EQ(OpenCause(other, dir.WPath("f"), CFile::modeCreate | CFile::modeRead | CFile::shareDenyNone),
+            CFileException::sharingViolation);
+  EXPECT_EQ(dir.ReadFile("f"), "keep me");
+  // Once truncated, such a reader holds nothing back.
+  holder.Close();
+  ASSERT_EQ(OpenCause(other, dir.WPath("f"), CFile::modeCreate | CFile::modeRead | CFile::shareDenyNone), 0);
+  CFile reader;
+  EXPECT_EQ(OpenCause(reader, dir.WPath("f"), CFile::modeRead | CFile::shareDenyWrite), 0);
+}
+
 TEST(CFile, RemoveAndRename) {
   testsupport::TempDir dir;
   dir.WriteFile("f", "x");

@@ -34,7 +34,7 @@ struct OpenRequest {
   Access access = Access::Read;
   Sharing sharing = Sharing::None;
   bool create = false;    // create when missing
-  bool truncate = false;  // truncate to 0 once the share lock is held
+  bool truncate = false;  // truncate to 0, under the exclusive lock, whatever the access
 };
 
 // Opens `path` (close-on-exec) and takes the share lock that emulates the

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/os/os.h"
 #include "platform/os/os_fs.h"
@@ -35,6 +36,18 @@ int OpenNotDirectory(const std::string& path, int flags, int& error) {
   return fd;
 }
 
+// Truncates the file of `fd`. A descriptor opened for reading only cannot,
+// so a writable one is opened on the same file for it.
+int TruncateToZero(int fd, Access access) {
+  if (access != Access::Read) return ftruncate(fd, 0) == 0 ? 0 : errno;
+  int error = 0;
+  const int writable = OpenNotDirectory("/proc/self/fd/" + std::to_string(fd), O_WRONLY, error);
+  if (writable < 0) return error;
+  if (ftruncate(writable, 0) != 0) error = errno;
+  close(writable);
+  return error;
+}
+
 }  // namespace
 
 int OpenShared(const std::string& path, const OpenRequest& request, int& error) {
@@ -52,22 +65,29 @@ int OpenShared(const std::string& path, const OpenRequest& request, int& error) 
     lock = LOCK_EX;
   else if (request.sharing == Sharing::DenyWrite)
     lock = LOCK_SH;
-  if (lock != 0) {
+  // Truncating writes: it needs the exclusive lock whatever the access.
+  const int taken = request.truncate ? LOCK_EX : lock;
+  if (taken != 0) {
     int rc;
     do {
-      rc = flock(fd, lock | LOCK_NB);
+      rc = flock(fd, taken | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-      error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+      error = errno;
       close(fd);
       return -1;
     }
   }
   // Truncate only now that no other user of the library holds the file.
-  if (request.truncate && ftruncate(fd, 0) != 0) {
-    error = errno;
-    close(fd);
-    return -1;
+  if (request.truncate) {
+    error = TruncateToZero(fd, request.access);
+    if (error != 0) {
+      close(fd);
+      return -1;
+    }
+    // A reader that lets others do anything gives the lock back. One that
+    // denies writing keeps it exclusive: converting a lock is not atomic.
+    if (lock == 0) flock(fd, LOCK_UN);
   }
   error = 0;
   return fd;
