@@ -52,38 +52,31 @@ void EmitNumber(std::u16string& out, const Directive& directive, char conversion
 
   char stack[128];
   std::string heap;
-  int precision = directive.precision;
-  int n;
-  if (isFloat) {
-    double v = va_arg(args, double);
-    n = std::snprintf(stack, sizeof stack, fmt, directive.width, precision, v);
+  int n = -1;
+  auto print = [&](auto value) {
+    n = std::snprintf(stack, sizeof stack, fmt, directive.width, directive.precision, value);
     if (n >= static_cast<int>(sizeof stack)) {
       heap.resize(static_cast<std::size_t>(n) + 1);
-      std::snprintf(heap.data(), heap.size(), fmt, directive.width, precision, v);
+      std::snprintf(heap.data(), heap.size(), fmt, directive.width, directive.precision, value);
+    }
+  };
+  if (isFloat) {
+    print(va_arg(args, double));
+  } else if (isSigned) {
+    switch (directive.size) {
+      case Directive::Short: print(static_cast<long long>(static_cast<short>(va_arg(args, int)))); break;
+      case Directive::LongLong: print(va_arg(args, long long)); break;
+      case Directive::SizeT: print(static_cast<long long>(va_arg(args, std::size_t))); break;
+      default: print(static_cast<long long>(va_arg(args, int))); break;  // l is 32 bits, as on Windows
     }
   } else {
-    long long v;
-    if (isSigned) {
-      switch (directive.size) {
-        case Directive::Short: v = static_cast<short>(va_arg(args, int)); break;
-        case Directive::LongLong: v = va_arg(args, long long); break;
-        case Directive::SizeT: v = static_cast<long long>(va_arg(args, std::size_t)); break;
-        default: v = va_arg(args, int); break;  // l is 32 bits, as on Windows
-      }
-    } else {
-      unsigned long long u;
-      switch (directive.size) {
-        case Directive::Short: u = static_cast<unsigned short>(va_arg(args, unsigned int)); break;
-        case Directive::LongLong: u = va_arg(args, unsigned long long); break;
-        case Directive::SizeT: u = va_arg(args, std::size_t); break;
-        default: u = va_arg(args, unsigned int); break;
-      }
-      v = static_cast<long long>(u);
-    }
-    n = std::snprintf(stack, sizeof stack, fmt, directive.width, precision, v);
-    if (n >= static_cast<int>(sizeof stack)) {
-      heap.resize(static_cast<std::size_t>(n) + 1);
-      std::snprintf(heap.data(), heap.size(), fmt, directive.width, precision, v);
+    switch (directive.size) {
+      case Directive::Short:
+        print(static_cast<unsigned long long>(static_cast<unsigned short>(va_arg(args, unsigned int))));
+        break;
+      case Directive::LongLong: print(va_arg(args, unsigned long long)); break;
+      case Directive::SizeT: print(static_cast<unsigned long long>(va_arg(args, std::size_t))); break;
+      default: print(static_cast<unsigned long long>(va_arg(args, unsigned int))); break;
     }
   }
   if (n < 0) return;
