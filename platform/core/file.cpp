@@ -11,15 +11,27 @@ std::string Native(const WCHAR* path) {
 zorvplatform::os::OpenRequest RequestFor(UINT flags) {
   zorvplatform::os::OpenRequest r;
   switch (flags & 3) {
-    case CFile::modeWrite: r.access = zorvplatform::os::Access::Write; break;
-    case CFile::modeReadWrite: r.access = zorvplatform::os::Access::ReadWrite; break;
-    default: r.access = zorvplatform::os::Access::Read; break;
+    case CFile::modeWrite:
+      r.access = zorvplatform::os::Access::Write;
+      break;
+    case CFile::modeReadWrite:
+      r.access = zorvplatform::os::Access::ReadWrite;
+      break;
+    default:
+      r.access = zorvplatform::os::Access::Read;
+      break;
   }
   switch (flags & 0x70) {
     case CFile::shareExclusive:
-    case CFile::shareDenyRead: r.sharing = zorvplatform::os::Sharing::Exclusive; break;
-    case CFile::shareDenyWrite: r.sharing = zorvplatform::os::Sharing::DenyWrite; break;
-    default: r.sharing = zorvplatform::os::Sharing::None; break;
+    case CFile::shareDenyRead:
+      r.sharing = zorvplatform::os::Sharing::Exclusive;
+      break;
+    case CFile::shareDenyWrite:
+      r.sharing = zorvplatform::os::Sharing::DenyWrite;
+      break;
+    default:
+      r.sharing = zorvplatform::os::Sharing::None;
+      break;
   }
   r.create = (flags & CFile::modeCreate) != 0;
   r.truncate = r.create && (flags & CFile::modeNoTruncate) == 0;
@@ -31,9 +43,7 @@ zorvplatform::os::OpenRequest RequestFor(UINT flags) {
 CFileException::CFileException(int cause, LONG osError, const WCHAR* fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
 
-int CFileException::OsErrorToException(LONG osError) {
-  return zorvplatform::os::FileCauseFromError(osError);
-}
+int CFileException::OsErrorToException(LONG osError) { return zorvplatform::os::FileCauseFromError(osError); }
 
 void CFileException::ThrowOsError(LONG osError, const WCHAR* fileName) {
   throw new CFileException(OsErrorToException(osError), osError, fileName);
@@ -88,7 +98,9 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   std::uint64_t position = 0;
   if (int err = zorvplatform::os::Seek(m_hFile, offset, static_cast<int>(from), position)) {
     // A position before the start is a bad seek, as on Windows.
-    throw new CFileException(err == zorvplatform::os::kErrorInvalidArgument ? CFileException::badSeek : CFileException::OsErrorToException(err),
+    throw new CFileException(err == zorvplatform::os::kErrorInvalidArgument
+                                 ? CFileException::badSeek
+                                 : CFileException::OsErrorToException(err),
                              err, m_strFileName);
   }
   return position;
@@ -103,12 +115,14 @@ ULONGLONG CFile::GetPosition() const {
 
 ULONGLONG CFile::GetLength() const {
   std::uint64_t length = 0;
-  if (int err = zorvplatform::os::FileLength(m_hFile, length)) CFileException::ThrowOsError(err, m_strFileName);
+  if (int err = zorvplatform::os::FileLength(m_hFile, length))
+    CFileException::ThrowOsError(err, m_strFileName);
   return length;
 }
 
 void CFile::SetLength(ULONGLONG length) {
-  if (int err = zorvplatform::os::SetFileLength(m_hFile, length)) CFileException::ThrowOsError(err, m_strFileName);
+  if (int err = zorvplatform::os::SetFileLength(m_hFile, length))
+    CFileException::ThrowOsError(err, m_strFileName);
 }
 
 void CFile::Flush() {

@@ -51,7 +51,8 @@ TEST(CFile, OpenFailuresGiveCauses) {
   EXPECT_EQ(OpenCause(file, dir.WPath("missing"), CFile::modeRead), CFileException::fileNotFound);
   EXPECT_EQ(OpenCause(file, dir.WPath("no/such/dir/x"), CFile::modeCreate | CFile::modeReadWrite),
             CFileException::fileNotFound);
-  EXPECT_EQ(OpenCause(file, CString(dir.WPath("")), CFile::modeRead), CFileException::accessDenied);  // a folder
+  EXPECT_EQ(OpenCause(file, CString(dir.WPath("")), CFile::modeRead),
+            CFileException::accessDenied);  // a folder
   EXPECT_EQ(OpenCause(file, CString(), CFile::modeRead), CFileException::fileNotFound);
   EXPECT_EQ(file.m_hFile, CFile::hFileNull);
   try {

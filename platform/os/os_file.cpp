@@ -26,7 +26,7 @@ int OpenNotDirectory(const std::string& path, int flags, int& error) {
     error = errno;
     return -1;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     error = EISDIR;
@@ -53,9 +53,15 @@ int TruncateToZero(int fd, Access access) {
 int OpenShared(const std::string& path, const OpenRequest& request, int& error) {
   int flags = 0;
   switch (request.access) {
-    case Access::Read: flags |= O_RDONLY; break;
-    case Access::Write: flags |= O_WRONLY; break;
-    case Access::ReadWrite: flags |= O_RDWR; break;
+    case Access::Read:
+      flags |= O_RDONLY;
+      break;
+    case Access::Write:
+      flags |= O_WRONLY;
+      break;
+    case Access::ReadWrite:
+      flags |= O_RDWR;
+      break;
   }
   if (request.create) flags |= O_CREAT;
   int fd = OpenNotDirectory(path, flags, error);
@@ -132,7 +138,7 @@ int Seek(int fd, std::int64_t offset, int from, std::uint64_t& position) {
 }
 
 int FileLength(int fd, std::uint64_t& length) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) return errno;
   length = static_cast<std::uint64_t>(st.st_size);
   return 0;
@@ -151,7 +157,7 @@ int CloseFile(int fd) {
 }
 
 int RemoveFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   return unlink(path.c_str()) == 0 ? 0 : errno;
 }
@@ -162,9 +168,12 @@ int RenameFile(const std::string& from, const std::string& to) {
 
 int OpenTextDescriptor(const std::string& path, TextOpen mode, int& error) {
   switch (mode) {
-    case TextOpen::Read: return OpenNotDirectory(path, O_RDONLY, error);
-    case TextOpen::Write: return OpenNotDirectory(path, O_WRONLY | O_CREAT | O_TRUNC, error);
-    case TextOpen::Append: return OpenNotDirectory(path, O_RDWR | O_CREAT | O_APPEND, error);
+    case TextOpen::Read:
+      return OpenNotDirectory(path, O_RDONLY, error);
+    case TextOpen::Write:
+      return OpenNotDirectory(path, O_WRONLY | O_CREAT | O_TRUNC, error);
+    case TextOpen::Append:
+      return OpenNotDirectory(path, O_RDWR | O_CREAT | O_APPEND, error);
   }
   error = EINVAL;
   return -1;
