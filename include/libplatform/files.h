@@ -32,8 +32,8 @@ PLATFORM_API bool DirectoryExists(const WCHAR* path);
 // Renames `from` to `to` (files and directories); false when `to` exists or
 // the rename fails.
 PLATFORM_API bool FileMove(const WCHAR* from, const WCHAR* to);
-// Deletes a file (clearing its read-only state first). A directory is not
-// deleted; failures are ignored.
+// Deletes a file, read-only or not (deleting a name needs no write permission
+// on the file on Linux). A directory is not deleted; failures are ignored.
 PLATFORM_API void FileDelete(const WCHAR* path);
 // Deletes every file and subdirectory below `dir`, post-order, then `dir`.
 // A file that cannot be deleted ends the walk (later entries stay); `dir` is
