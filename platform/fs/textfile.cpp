@@ -27,6 +27,12 @@ std::unordered_map<FILE*, char16_t>& Pending() {
   return *pending;
 }
 
+// Forgets the low surrogate owed to readers of `stream`, if any.
+void DropPending(FILE* stream) {
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  Pending().erase(stream);
+}
+
 void AppendUtf16Le(std::string& out, char32_t cp) {
   auto unit = [&](char32_t u) {
     out += static_cast<char>(u & 0xFF);
@@ -108,6 +114,7 @@ class TextStream final : public os::StreamFunctions {
     std::uint64_t start = 0;
     if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Seek(fd_, 0, 0, start) == 0) {
       *this = TextStream(fd_, mode_, encoding_, stream_);
+      DropPending(stream_);
       return true;
     }
     return false;
@@ -121,10 +128,7 @@ class TextStream final : public os::StreamFunctions {
       if (os::WriteFull(fd_, out.data(), out.size()) != 0) rc = -1;
     }
     if (os::CloseFile(fd_) != 0) rc = -1;
-    if (stream_ != nullptr) {
-      std::lock_guard<std::mutex> lock(g_pending_mutex);
-      Pending().erase(stream_);
-    }
+    if (stream_ != nullptr) DropPending(stream_);
     return rc;
   }
 
@@ -335,7 +339,9 @@ char16_t ReadUtf16CharFromTextFile(FILE* file) {
 }
 
 void CloseTextFile(FILE* file) {
-  if (file != nullptr) std::fclose(file);
+  if (file == nullptr) return;
+  DropPending(file);  // also for a stream of another origin
+  std::fclose(file);
 }
 
 }  // namespace zorvplatform

@@ -136,6 +136,14 @@ TEST(TextFile, ReadUtf16CharGivesUnitsAndSurrogatePairs) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"a\u00e9\u20ac\U0001F600\nz"));
   EXPECT_EQ(ReadUtf16CharFromTextFile(f), 0xFFFF);  // stays at the end
+  // Rewinding between the two halves of a pair starts over at the pair.
+  dir.WriteFile("pair.txt", "\xf0\x9f\x98\x80");
+  CloseTextFile(f);
+  f = OpenTextFileForRead(dir.WPath("pair.txt"), 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadUtf16CharFromTextFile(f), 0xD83D);
+  std::rewind(f);
+  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"\U0001F600"));
   CloseTextFile(f);
 
   // Bytes that are not UTF-8 give U+FFFD each time, and the next character
