@@ -1,4 +1,4 @@
-// Linux: files with emulated share modes.
+// Linux: files with emulated share modes, and the descriptors of text files.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
