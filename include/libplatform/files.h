@@ -57,8 +57,8 @@ PLATFORM_API void FileMakeWriteable(const WCHAR* path);
 PLATFORM_API void FileMakeReadOnly(const WCHAR* path);
 // Last write time of the path (following a symbolic link) as 100 ns ticks
 // since 1601-01-01 UTC. When the last component holds "*" or "?", the time of
-// the first entry in the directory's order whose name matches. Both halves 0
-// when nothing is found.
+// the first entry in the directory's order whose name matches (a link whose
+// target is gone gives its own). Both halves 0 when nothing is found.
 PLATFORM_API FILETIME GetLastModificationTime(const WCHAR* path);
 // True when the file object holds an open descriptor.
 PLATFORM_API bool IsValidFile(const CFile& file);

@@ -108,7 +108,9 @@ FILETIME GetLastModificationTime(const WCHAR* path) {
   os::DirectoryEntry entry;
   while (reader.Next(entry)) {
     if (!pattern.Matches(entry.name)) continue;
-    if (reader.EntryStatus(entry.name, status) == 0) return ToFileTime(status);
+    // A link whose target is gone still has a time of its own.
+    if (reader.EntryStatus(entry.name, status) == 0 || reader.EntryStatus(entry.name, status, false) == 0)
+      return ToFileTime(status);
     break;
   }
   return FILETIME{0, 0};

@@ -178,11 +178,11 @@ bool DirectoryReader::Next(DirectoryEntry& entry) {
   }
 }
 
-int DirectoryReader::EntryStatus(std::string_view name, PathStatus& status) const {
+int DirectoryReader::EntryStatus(std::string_view name, PathStatus& status, bool follow) const {
   if (fd_ < 0) return EBADF;
   std::string zname(name);
   struct stat st {};
-  if (fstatat(fd_, zname.c_str(), &st, 0) != 0) return errno;
+  if (fstatat(fd_, zname.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return errno;
   Fill(st, status);
   return 0;
 }

@@ -70,8 +70,9 @@ class DirectoryReader {
   // The next entry; false at the end or on a read error (the read buffer is
   // released then; the directory stays open for OpenChild and EntryStatus).
   bool Next(DirectoryEntry& entry);
-  // Status of entry `name` of this directory (following links).
-  int EntryStatus(std::string_view name, PathStatus& status) const;
+  // Status of entry `name` of this directory; a symbolic link is followed
+  // when `follow` is true.
+  int EntryStatus(std::string_view name, PathStatus& status, bool follow = true) const;
   void Close();
 
  private:
