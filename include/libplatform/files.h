@@ -32,8 +32,8 @@ PLATFORM_API bool DirectoryExists(const WCHAR* path);
 // Renames `from` to `to` (files and directories); false when `to` exists or
 // the rename fails.
 PLATFORM_API bool FileMove(const WCHAR* from, const WCHAR* to);
-// Deletes a file (clearing its read-only state first). A directory is not
-// deleted; failures are ignored.
+// Deletes a file, read-only or not (deleting a name needs no write permission
+// on the file on Linux). A directory is not deleted; failures are ignored.
 PLATFORM_API void FileDelete(const WCHAR* path);
 // Deletes every file and subdirectory below `dir`, post-order, then `dir`.
 // A file that cannot be deleted ends the walk (later entries stay); `dir` is
@@ -57,8 +57,8 @@ PLATFORM_API void FileMakeWriteable(const WCHAR* path);
 PLATFORM_API void FileMakeReadOnly(const WCHAR* path);
 // Last write time of the path (following a symbolic link) as 100 ns ticks
 // since 1601-01-01 UTC. When the last component holds "*" or "?", the time of
-// the first entry in the directory's order whose name matches. Both halves 0
-// when nothing is found.
+// the first entry in the directory's order whose name matches (a link whose
+// target is gone gives its own). Both halves 0 when nothing is found.
 PLATFORM_API FILETIME GetLastModificationTime(const WCHAR* path);
 // True when the file object holds an open descriptor.
 PLATFORM_API bool IsValidFile(const CFile& file);

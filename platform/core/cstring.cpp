@@ -16,8 +16,8 @@ std::size_t TextLength(const WCHAR* text) {
 bool IsWhiteSpace(WCHAR ch) {
   if (ch <= 0x20) return ch == 0x20 || (ch >= 0x09 && ch <= 0x0D);
   if (ch < 0xA0) return false;
-  return ch == 0x00A0 || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 ||
-         ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000;
+  return ch == 0x00A0 || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 ||
+         ch == 0x202F || ch == 0x205F || ch == 0x3000;
 }
 
 }  // namespace zorvplatform
@@ -132,7 +132,8 @@ int CString::ReverseFind(WCHAR ch) const {
 }
 
 CString CString::Left(int count) const {
-  return CString(std::u16string_view(data_).substr(0, static_cast<std::size_t>(Clamp(count, 0, GetLength()))));
+  return CString(
+      std::u16string_view(data_).substr(0, static_cast<std::size_t>(Clamp(count, 0, GetLength()))));
 }
 
 CString CString::Mid(int start) const { return Mid(start, GetLength()); }
@@ -140,7 +141,8 @@ CString CString::Mid(int start) const { return Mid(start, GetLength()); }
 CString CString::Mid(int start, int count) const {
   start = Clamp(start, 0, GetLength());
   count = Clamp(count, 0, GetLength() - start);
-  return CString(std::u16string_view(data_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+  return CString(
+      std::u16string_view(data_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
 }
 
 CString CString::Right(int count) const {

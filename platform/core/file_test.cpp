@@ -55,7 +55,8 @@ TEST(CFile, OpenFailuresGiveCauses) {
   EXPECT_EQ(OpenCause(file, dir.WPath("missing"), CFile::modeRead), CFileException::fileNotFound);
   EXPECT_EQ(OpenCause(file, dir.WPath("no/such/dir/x"), CFile::modeCreate | CFile::modeReadWrite),
             CFileException::fileNotFound);
-  EXPECT_EQ(OpenCause(file, CString(dir.WPath("")), CFile::modeRead), CFileException::accessDenied);  // a folder
+  EXPECT_EQ(OpenCause(file, CString(dir.WPath("")), CFile::modeRead),
+            CFileException::accessDenied);  // a folder
   EXPECT_EQ(OpenCause(file, CString(), CFile::modeRead), CFileException::fileNotFound);
   EXPECT_EQ(file.m_hFile, CFile::hFileNull);
   try {
@@ -110,6 +111,32 @@ TEST(CFile, CreateDoesNotTruncateAHeldFile) {
   EXPECT_EQ(OpenCause(other, dir.WPath("f"), CFile::modeCreate | CFile::modeReadWrite),
             CFileException::sharingViolation);
   EXPECT_EQ(dir.ReadFile("f"), "keep me");
+}
+
+TEST(CFile, CreateTruncatesWhateverTheAccess) {
+  testsupport::TempDir dir;
+  for (UINT access : {CFile::modeRead, CFile::modeWrite, CFile::modeReadWrite}) {
+    SCOPED_TRACE(access);
+    dir.WriteFile("f", "old content");
+    CFile file;
+    ASSERT_EQ(OpenCause(file, dir.WPath("f"), CFile::modeCreate | access), 0);
+    EXPECT_EQ(file.GetLength(), 0u);
+    file.Close();
+    EXPECT_EQ(dir.ReadFile("f"), "");
+  }
+  // Truncating writes, so it waits for no holder, even when the open asks
+  // only to read and lets others do anything.
+  dir.WriteFile("f", "keep me");
+  CFile holder, other;
+  ASSERT_EQ(OpenCause(holder, dir.WPath("f"), CFile::modeReadWrite | CFile::shareExclusive), 0);
+  EXPECT_EQ(OpenCause(other, dir.WPath("f"), CFile::modeCreate | CFile::modeRead | CFile::shareDenyNone),
+            CFileException::sharingViolation);
+  EXPECT_EQ(dir.ReadFile("f"), "keep me");
+  // Once truncated, such a reader holds nothing back.
+  holder.Close();
+  ASSERT_EQ(OpenCause(other, dir.WPath("f"), CFile::modeCreate | CFile::modeRead | CFile::shareDenyNone), 0);
+  CFile reader;
+  EXPECT_EQ(OpenCause(reader, dir.WPath("f"), CFile::modeRead | CFile::shareDenyWrite), 0);
 }
 
 TEST(CFile, RemoveAndRename) {

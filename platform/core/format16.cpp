@@ -10,7 +10,7 @@ namespace zorvplatform::detail {
 
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -21,26 +21,26 @@ void Pad(std::u16string& out, int count, WCHAR ch) {
   if (count > 0) out.append(static_cast<std::size_t>(count), ch);
 }
 
-void EmitText(std::u16string& out, std::u16string_view text, const Spec& spec) {
-  if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-    text = text.substr(0, static_cast<std::size_t>(spec.precision));
-  int pad = spec.width - static_cast<int>(text.size());
-  if (!spec.left) Pad(out, pad, spec.zero ? u'0' : u' ');
+void EmitText(std::u16string& out, std::u16string_view text, const Directive& directive) {
+  if (directive.precision >= 0 && text.size() > static_cast<std::size_t>(directive.precision))
+    text = text.substr(0, static_cast<std::size_t>(directive.precision));
+  int pad = directive.width - static_cast<int>(text.size());
+  if (!directive.left) Pad(out, pad, directive.zero ? u'0' : u' ');
   out += text;
-  if (spec.left) Pad(out, pad, u' ');
+  if (directive.left) Pad(out, pad, u' ');
 }
 
 // Numbers go through the C library's narrow printf with the same flags, so
 // their digits, signs and padding are exactly printf's.
-void EmitNumber(std::u16string& out, const Spec& spec, char conversion, va_list& args) {
+void EmitNumber(std::u16string& out, const Directive& directive, char conversion, va_list& args) {
   char fmt[32];
   char* f = fmt;
   *f++ = '%';
-  if (spec.left) *f++ = '-';
-  if (spec.plus) *f++ = '+';
-  if (spec.space) *f++ = ' ';
-  if (spec.alt) *f++ = '#';
-  if (spec.zero) *f++ = '0';
+  if (directive.left) *f++ = '-';
+  if (directive.plus) *f++ = '+';
+  if (directive.space) *f++ = ' ';
+  if (directive.alt) *f++ = '#';
+  if (directive.zero) *f++ = '0';
   *f++ = '*';
   *f++ = '.';
   *f++ = '*';
@@ -52,38 +52,31 @@ void EmitNumber(std::u16string& out, const Spec& spec, char conversion, va_list&
 
   char stack[128];
   std::string heap;
-  int precision = spec.precision;
-  int n;
-  if (isFloat) {
-    double v = va_arg(args, double);
-    n = std::snprintf(stack, sizeof stack, fmt, spec.width, precision, v);
+  int n = -1;
+  auto print = [&](auto value) {
+    n = std::snprintf(stack, sizeof stack, fmt, directive.width, directive.precision, value);
     if (n >= static_cast<int>(sizeof stack)) {
       heap.resize(static_cast<std::size_t>(n) + 1);
-      std::snprintf(heap.data(), heap.size(), fmt, spec.width, precision, v);
+      std::snprintf(heap.data(), heap.size(), fmt, directive.width, directive.precision, value);
+    }
+  };
+  if (isFloat) {
+    print(va_arg(args, double));
+  } else if (isSigned) {
+    switch (directive.size) {
+      case Directive::Short: print(static_cast<long long>(static_cast<short>(va_arg(args, int)))); break;
+      case Directive::LongLong: print(va_arg(args, long long)); break;
+      case Directive::SizeT: print(static_cast<long long>(va_arg(args, std::size_t))); break;
+      default: print(static_cast<long long>(va_arg(args, int))); break;  // l is 32 bits, as on Windows
     }
   } else {
-    long long v;
-    if (isSigned) {
-      switch (spec.size) {
-        case Spec::Short: v = static_cast<short>(va_arg(args, int)); break;
-        case Spec::LongLong: v = va_arg(args, long long); break;
-        case Spec::SizeT: v = static_cast<long long>(va_arg(args, std::size_t)); break;
-        default: v = va_arg(args, int); break;  // l is 32 bits, as on Windows
-      }
-    } else {
-      unsigned long long u;
-      switch (spec.size) {
-        case Spec::Short: u = static_cast<unsigned short>(va_arg(args, unsigned int)); break;
-        case Spec::LongLong: u = va_arg(args, unsigned long long); break;
-        case Spec::SizeT: u = va_arg(args, std::size_t); break;
-        default: u = va_arg(args, unsigned int); break;
-      }
-      v = static_cast<long long>(u);
-    }
-    n = std::snprintf(stack, sizeof stack, fmt, spec.width, precision, v);
-    if (n >= static_cast<int>(sizeof stack)) {
-      heap.resize(static_cast<std::size_t>(n) + 1);
-      std::snprintf(heap.data(), heap.size(), fmt, spec.width, precision, v);
+    switch (directive.size) {
+      case Directive::Short:
+        print(static_cast<unsigned long long>(static_cast<unsigned short>(va_arg(args, unsigned int))));
+        break;
+      case Directive::LongLong: print(va_arg(args, unsigned long long)); break;
+      case Directive::SizeT: print(static_cast<unsigned long long>(va_arg(args, std::size_t))); break;
+      default: print(static_cast<unsigned long long>(va_arg(args, unsigned int))); break;
     }
   }
   if (n < 0) return;
@@ -111,77 +104,77 @@ void FormatInto(std::u16string& out, const WCHAR* format, va_list argsIn) {
       ++p;
       continue;
     }
-    Spec spec;
+    Directive directive;
     for (;; ++p) {
-      if (*p == u'-') spec.left = true;
-      else if (*p == u'+') spec.plus = true;
-      else if (*p == u' ') spec.space = true;
-      else if (*p == u'#') spec.alt = true;
-      else if (*p == u'0') spec.zero = true;
+      if (*p == u'-') directive.left = true;
+      else if (*p == u'+') directive.plus = true;
+      else if (*p == u' ') directive.space = true;
+      else if (*p == u'#') directive.alt = true;
+      else if (*p == u'0') directive.zero = true;
       else break;
     }
     if (*p == u'*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = spec.width == INT32_MIN ? 0 : -spec.width;
+      directive.width = va_arg(args, int);
+      if (directive.width < 0) {
+        directive.left = true;
+        directive.width = directive.width == INT32_MIN ? 0 : -directive.width;
       }
       ++p;
     } else {
-      while (IsDigit(*p)) spec.width = std::min(spec.width * 10 + (*p++ - u'0'), 1 << 20);
+      while (IsDigit(*p)) directive.width = std::min(directive.width * 10 + (*p++ - u'0'), 1 << 20);
     }
     if (*p == u'.') {
       ++p;
-      spec.precision = 0;
+      directive.precision = 0;
       if (*p == u'*') {
-        spec.precision = va_arg(args, int);
-        if (spec.precision < 0) spec.precision = -1;
+        directive.precision = va_arg(args, int);
+        if (directive.precision < 0) directive.precision = -1;
         ++p;
       } else {
-        while (IsDigit(*p)) spec.precision = std::min(spec.precision * 10 + (*p++ - u'0'), 1 << 20);
+        while (IsDigit(*p)) directive.precision = std::min(directive.precision * 10 + (*p++ - u'0'), 1 << 20);
       }
     }
     if (*p == u'h') {
-      spec.size = Spec::Short;
+      directive.size = Directive::Short;
       ++p;
     } else if (*p == u'l') {
       ++p;
       if (*p == u'l') {
-        spec.size = Spec::LongLong;
+        directive.size = Directive::LongLong;
         ++p;
       } else {
-        spec.size = Spec::Long;
+        directive.size = Directive::Long;
       }
     } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
-      spec.size = Spec::LongLong;
+      directive.size = Directive::LongLong;
       p += 3;
     } else if (*p == u'z') {
-      spec.size = Spec::SizeT;
+      directive.size = Directive::SizeT;
       ++p;
     }
     WCHAR conv = *p;
     switch (conv) {
       case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
       case u'e': case u'E': case u'f': case u'F': case u'g': case u'G':
-        EmitNumber(out, spec, static_cast<char>(conv), args);
+        EmitNumber(out, directive, static_cast<char>(conv), args);
         ++p;
         break;
       case u'c': {
         WCHAR ch = static_cast<WCHAR>(va_arg(args, int));
-        spec.precision = -1;
-        EmitText(out, std::u16string_view(&ch, 1), spec);
+        directive.precision = -1;
+        EmitText(out, std::u16string_view(&ch, 1), directive);
         ++p;
         break;
       }
       case u's': {
-        if (spec.size == Spec::Short) {
+        if (directive.size == Directive::Short) {
           const char* s = va_arg(args, const char*);
           CString text = NameFromUtf8(s == nullptr ? std::string_view("(null)") : std::string_view(s));
-          EmitText(out, text.View(), spec);
+          EmitText(out, text.View(), directive);
         } else {
           const WCHAR* s = va_arg(args, const WCHAR*);
           EmitText(out, s == nullptr ? std::u16string_view(u"(null)") : std::u16string_view(s, TextLength(s)),
-                   spec);
+                   directive);
         }
         ++p;
         break;

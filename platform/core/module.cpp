@@ -99,7 +99,8 @@ void SetProcessFileCreateMask() {}
 BOOL CString::LoadString(HINSTANCE module, UINT id) {
   // Only the library's own module carries a string table.
   if (module == nullptr || module != zorvplatform::GetInstance()) return FALSE;
-  if (id < zorvplatform::kFirstMessageId || id >= zorvplatform::kFirstMessageId + std::size(zorvplatform::kMessages))
+  if (id < zorvplatform::kFirstMessageId ||
+      id >= zorvplatform::kFirstMessageId + std::size(zorvplatform::kMessages))
     return FALSE;
   *this = zorvplatform::kMessages[id - zorvplatform::kFirstMessageId];
   return TRUE;

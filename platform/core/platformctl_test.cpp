@@ -29,6 +29,13 @@ TEST(Platformctl, BadArgumentsExitWithTwo) {
   }
 }
 
+TEST(Platformctl, InputACommandLeftUnreadDoesNotEndTheTests) {
+  // "hash" reads no input and ends at once; the rest of the input goes nowhere.
+  auto r = RunChild({PLATFORMCTL_PATH, "hash", "abc"}, std::string(1 << 20, 'x'));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "0xAE1E997D\n");
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
+#include "platform/os/os.h"
 #include "platform/os/os_fs.h"
 
 namespace zorvplatform {
@@ -56,7 +57,7 @@ int DeleteDirectory(const CString& dir) {
   if (top.empty()) top = "/";
   os::PathStatus status;
   if (os::LinkStatus(top, status) == 0 && status.is_link) {
-    os::RemoveName(top);  // the link goes; what it points to stays
+    os::RemoveFile(top);  // the link goes; what it points to stays
     return 1;
   }
   struct Remover : CFileSearch::IFsCallback {

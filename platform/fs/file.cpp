@@ -3,6 +3,7 @@
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
 #include "platform/fs/search_pattern.h"
+#include "platform/os/os.h"
 #include "platform/os/os_fs.h"
 
 namespace zorvplatform {
@@ -68,7 +69,7 @@ bool FileMove(const WCHAR* from, const WCHAR* to) {
 void FileDelete(const WCHAR* path) {
   // Deleting a name needs no write permission on the file itself on Linux,
   // so the file's permissions are left as they are.
-  if (FileExists(path)) os::RemoveName(fs::Native(fs::View(path)));
+  if (FileExists(path)) os::RemoveFile(fs::Native(fs::View(path)));
 }
 
 unsigned long long FileSize(const WCHAR* path) {
@@ -107,7 +108,9 @@ FILETIME GetLastModificationTime(const WCHAR* path) {
   os::DirectoryEntry entry;
   while (reader.Next(entry)) {
     if (!pattern.Matches(entry.name)) continue;
-    if (reader.EntryStatus(entry.name, status) == 0) return ToFileTime(status);
+    // A link whose target is gone still has a time of its own.
+    if (reader.EntryStatus(entry.name, status) == 0 || reader.EntryStatus(entry.name, status, false) == 0)
+      return ToFileTime(status);
     break;
   }
   return FILETIME{0, 0};

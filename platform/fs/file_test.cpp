@@ -198,6 +198,11 @@ TEST(GetLastModificationTime, WildcardTakesAMatchingEntry) {
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("oth?r.*"))),
             116444736000000000ull + 1300000000ull * 10000000);
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.none"))), 0u);
+  // A matching link whose target is gone gives its own time.
+  ASSERT_EQ(symlink("missing", dir.Path("gone.lnk").c_str()), 0);
+  SetMtime(dir.Path("gone.lnk"), 1100000000, 0);
+  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.lnk"))),
+            116444736000000000ull + 1100000000ull * 10000000);
 }
 
 TEST(IsValidFile, FollowsTheDescriptor) {

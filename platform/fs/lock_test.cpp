@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "libplatform/files.h"
-#include "tests/support/background_process.h"
+#include "tests/support/process_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
-using testsupport::BackgroundProcess;
+using testsupport::ChildProcess;
 using testsupport::TempDir;
 using testsupport::WaitFor;
 
@@ -110,7 +110,7 @@ TEST(CFileLock, DescriptorIsNotInherited) {
 
 TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
   TempDir dir;
-  BackgroundProcess holder([&] { return HoldUntil(dir, "release"); });
+  ChildProcess holder([&] { return HoldUntil(dir, "release"); });
   ASSERT_TRUE(WaitFor([&] { return Exists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
   // A waiting taker gets the lock as soon as the holder lets go.
@@ -130,7 +130,7 @@ TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
 
 TEST(CFileLockProcesses, KilledHolderLeavesAFileThatDoesNotBlock) {
   TempDir dir;
-  BackgroundProcess holder([&] { return HoldUntil(dir, "never"); });
+  ChildProcess holder([&] { return HoldUntil(dir, "never"); });
   ASSERT_TRUE(WaitFor([&] { return Exists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
   holder.Kill();
@@ -166,8 +166,8 @@ TEST(CFileLockProcesses, NeverTwoHoldersAtOnce) {
     }
     return doubles > 0 ? 1 : 0;
   };
-  std::vector<std::unique_ptr<BackgroundProcess>> workers;
-  for (int i = 0; i < kProcesses; ++i) workers.push_back(std::make_unique<BackgroundProcess>(worker));
+  std::vector<std::unique_ptr<ChildProcess>> workers;
+  for (int i = 0; i < kProcesses; ++i) workers.push_back(std::make_unique<ChildProcess>(worker));
   for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << "a second holder was inside";
   EXPECT_FALSE(Exists(dir.Path("shared.lck")));
 }

@@ -1,24 +1,18 @@
 // Wildcard matching of file names.
 #include "platform/fs/search_pattern.h"
 
+#include "platform/core/utf8_sequence.h"
+
 namespace zorvplatform::fs {
 
 namespace {
 
-// Length of the character that starts at name[i]: a whole UTF-8 sequence
-// when one is there, else the single byte.
+// Length of the character that starts at name[i]: a whole valid UTF-8
+// sequence, else the single byte (which the 16-bit name shows as one unit).
 std::size_t CharacterLength(std::string_view name, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[i + k]); };
-  unsigned char lead = byte(0);
-  std::size_t n = lead < 0x80                    ? 1
-                  : lead >= 0xC2 && lead <= 0xDF ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 1;
-  if (n == 1 || i + n > name.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((byte(k) & 0xC0) != 0x80) return 1;
-  return n;
+  char32_t cp = 0;
+  const std::size_t n = utf8::DecodeSequence(name, i, cp);
+  return n == 0 ? 1 : n;
 }
 
 }  // namespace

@@ -235,6 +235,12 @@ TEST(NamePattern, Table) {
        true},
       {"?", "\xf0\x9f\x98\x80", true},
       {"??", "\xf0\x9f\x98\x80", false},
+      // An encoded surrogate or an overlong form is not UTF-8: each of its
+      // bytes is one unit of the 16-bit name, so one "?" each.
+      {"???", "\xed\xa0\x80", true},
+      {"?", "\xed\xa0\x80", false},
+      {"???", "\xe0\x80\xaf", true},
+      {"?", "\xe0\x80\xaf", false},
       {"*a*b*c", "xxaxxbxxc", true},
       {"*a*b*c", "xxaxxcxxb", false},
       {"**", "", true},

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "libplatform/files.h"
+#include "platform/core/utf8_sequence.h"
 #include "platform/fs/file_names.h"
 #include "platform/os/os.h"
 #include "platform/os/os_fs.h"
@@ -26,22 +27,10 @@ std::unordered_map<FILE*, char16_t>& Pending() {
   return *pending;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// Forgets the low surrogate owed to readers of `stream`, if any.
+void DropPending(FILE* stream) {
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  Pending().erase(stream);
 }
 
 void AppendUtf16Le(std::string& out, char32_t cp) {
@@ -122,8 +111,10 @@ class TextStream final : public os::StreamFunctions {
       offset = position_;
       return true;
     }
-    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Rewind(fd_)) {
+    std::uint64_t start = 0;
+    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Seek(fd_, 0, 0, start) == 0) {
       *this = TextStream(fd_, mode_, encoding_, stream_);
+      DropPending(stream_);
       return true;
     }
     return false;
@@ -137,10 +128,7 @@ class TextStream final : public os::StreamFunctions {
       if (os::WriteFull(fd_, out.data(), out.size()) != 0) rc = -1;
     }
     if (os::CloseFile(fd_) != 0) rc = -1;
-    if (stream_ != nullptr) {
-      std::lock_guard<std::mutex> lock(g_pending_mutex);
-      Pending().erase(stream_);
-    }
+    if (stream_ != nullptr) DropPending(stream_);
     return rc;
   }
 
@@ -175,7 +163,7 @@ class TextStream final : public os::StreamFunctions {
       DecodeUtf16();
     }
     if (at_end_) {
-      if (!raw_.empty() || high_ != 0) AppendUtf8(out_, kReplacement);
+      if (!raw_.empty() || high_ != 0) utf8::AppendSequence(out_, kReplacement);
       raw_.clear();
       high_ = 0;
       if (pending_cr_) out_ += '\r';
@@ -209,15 +197,15 @@ class TextStream final : public os::StreamFunctions {
         char32_t high = high_;
         high_ = 0;
         if (u >= 0xDC00 && u <= 0xDFFF) {
-          AppendUtf8(utf8, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+          utf8::AppendSequence(utf8, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
           continue;
         }
-        AppendUtf8(utf8, kReplacement);
+        utf8::AppendSequence(utf8, kReplacement);
       }
       if (u >= 0xD800 && u <= 0xDBFF)
         high_ = u;
       else
-        AppendUtf8(utf8, (u >= 0xDC00 && u <= 0xDFFF) ? kReplacement : u);
+        utf8::AppendSequence(utf8, (u >= 0xDC00 && u <= 0xDFFF) ? kReplacement : u);
     }
     raw_.erase(0, i);
     for (char c : utf8) Emit(c);
@@ -351,7 +339,9 @@ char16_t ReadUtf16CharFromTextFile(FILE* file) {
 }
 
 void CloseTextFile(FILE* file) {
-  if (file != nullptr) std::fclose(file);
+  if (file == nullptr) return;
+  DropPending(file);  // also for a stream of another origin
+  std::fclose(file);
 }
 
 }  // namespace zorvplatform

@@ -25,48 +25,38 @@ std::u16string ReadUnits(FILE* f) {
   return out;
 }
 
+// Writes `text` to a stream that an open function gave, then closes it.
+void WriteAndClose(FILE* f, const char* text) {
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  CloseTextFile(f);
+}
+
 }  // namespace
 
 TEST(TextFile, WriteAddsMarkAndCrLf) {
   TempDir dir;
-  FILE* f = CreateTextFileForWrite(dir.WPath("out.txt"), 0);
-  ASSERT_NE(f, nullptr);
-  std::fputs("one\ntwo \xe2\x82\xac\n", f);
-  CloseTextFile(f);
+  WriteAndClose(CreateTextFileForWrite(dir.WPath("out.txt"), 0), "one\ntwo \xe2\x82\xac\n");
   EXPECT_EQ(Hex(dir.ReadFile("out.txt")), Hex("\xEF\xBB\xBFone\r\ntwo \xe2\x82\xac\r\n"));
 
   // Writing again truncates and starts with a new mark.
-  f = CreateTextFileForWrite(dir.WPath("out.txt"), 4096);
-  ASSERT_NE(f, nullptr);
-  std::fputs("x", f);
-  CloseTextFile(f);
+  WriteAndClose(CreateTextFileForWrite(dir.WPath("out.txt"), 4096), "x");
   EXPECT_EQ(Hex(dir.ReadFile("out.txt")), Hex("\xEF\xBB\xBFx"));
 }
 
 TEST(TextFile, AppendMarksOnlyNewOrEmptyFiles) {
   TempDir dir;
-  FILE* f = OpenTextFileForAppend(dir.WPath("log.txt"), 0);
-  ASSERT_NE(f, nullptr);
-  std::fputs("a\n", f);
-  CloseTextFile(f);
-  f = OpenTextFileForAppend(dir.WPath("log.txt"), 1);  // a 1-byte buffer still works
-  ASSERT_NE(f, nullptr);
-  std::fputs("b\n", f);
-  CloseTextFile(f);
+  WriteAndClose(OpenTextFileForAppend(dir.WPath("log.txt"), 0), "a\n");
+  WriteAndClose(OpenTextFileForAppend(dir.WPath("log.txt"), 1), "b\n");  // a 1-byte buffer still works
   EXPECT_EQ(Hex(dir.ReadFile("log.txt")), Hex("\xEF\xBB\xBF"
                                               "a\r\nb\r\n"));
 
   dir.WriteFile("empty.txt", "");
-  f = OpenTextFileForAppend(dir.WPath("empty.txt"), 0);
-  ASSERT_NE(f, nullptr);
-  CloseTextFile(f);
+  WriteAndClose(OpenTextFileForAppend(dir.WPath("empty.txt"), 0), "");
   EXPECT_EQ(Hex(dir.ReadFile("empty.txt")), Hex("\xEF\xBB\xBF"));
 
   dir.WriteFile("plain.txt", "old");  // no mark: UTF-8, and none is added
-  f = OpenTextFileForAppend(dir.WPath("plain.txt"), 0);
-  ASSERT_NE(f, nullptr);
-  std::fputs("\n", f);
-  CloseTextFile(f);
+  WriteAndClose(OpenTextFileForAppend(dir.WPath("plain.txt"), 0), "\n");
   EXPECT_EQ(Hex(dir.ReadFile("plain.txt")), Hex("old\r\n"));
 }
 
@@ -146,6 +136,14 @@ TEST(TextFile, ReadUtf16CharGivesUnitsAndSurrogatePairs) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"a\u00e9\u20ac\U0001F600\nz"));
   EXPECT_EQ(ReadUtf16CharFromTextFile(f), 0xFFFF);  // stays at the end
+  // Rewinding between the two halves of a pair starts over at the pair.
+  dir.WriteFile("pair.txt", "\xf0\x9f\x98\x80");
+  CloseTextFile(f);
+  f = OpenTextFileForRead(dir.WPath("pair.txt"), 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadUtf16CharFromTextFile(f), 0xD83D);
+  std::rewind(f);
+  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"\U0001F600"));
   CloseTextFile(f);
 
   // Bytes that are not UTF-8 give U+FFFD each time, and the next character

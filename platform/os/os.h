@@ -34,7 +34,7 @@ struct OpenRequest {
   Access access = Access::Read;
   Sharing sharing = Sharing::None;
   bool create = false;    // create when missing
-  bool truncate = false;  // truncate to 0 once the share lock is held
+  bool truncate = false;  // truncate to 0, under the exclusive lock, whatever the access
 };
 
 // Opens `path` (close-on-exec) and takes the share lock that emulates the
@@ -50,6 +50,8 @@ int FileLength(int fd, std::uint64_t& length);
 int SetFileLength(int fd, std::uint64_t length);
 int SyncFile(int fd);
 int CloseFile(int fd);
+// Removes a name that is not a directory (a symbolic link itself, never what
+// it points to); a directory fails with EISDIR.
 int RemoveFile(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);
 

@@ -74,12 +74,6 @@ int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) ==
 
 int RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0 ? 0 : errno; }
 
-int RemoveName(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-  return unlink(path.c_str()) == 0 ? 0 : errno;
-}
-
 std::string CurrentDirectory() {
   std::string buffer(256, '\0');
   for (;;) {
@@ -184,11 +178,11 @@ bool DirectoryReader::Next(DirectoryEntry& entry) {
   }
 }
 
-int DirectoryReader::EntryStatus(std::string_view name, PathStatus& status) const {
+int DirectoryReader::EntryStatus(std::string_view name, PathStatus& status, bool follow) const {
   if (fd_ < 0) return EBADF;
   std::string zname(name);
   struct stat st {};
-  if (fstatat(fd_, zname.c_str(), &st, 0) != 0) return errno;
+  if (fstatat(fd_, zname.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return errno;
   Fill(st, status);
   return 0;
 }
@@ -288,46 +282,5 @@ std::FILE* OpenFunctionStream(std::unique_ptr<StreamFunctions> functions, const 
   functions.release();
   return stream;
 }
-
-int OpenTextDescriptor(const std::string& path, TextOpen mode, int& error) {
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case TextOpen::Read:
-      flags |= O_RDONLY;
-      break;
-    case TextOpen::Write:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
-      break;
-    case TextOpen::Append:
-      flags |= O_RDWR | O_CREAT | O_APPEND;
-      break;
-  }
-  int fd;
-  do {
-    fd = open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    error = EISDIR;
-    return -1;
-  }
-  error = 0;
-  return fd;
-}
-
-long ReadSome(int fd, void* buffer, std::size_t size) {
-  for (;;) {
-    ssize_t n = read(fd, buffer, size);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR) return -1;
-  }
-}
-
-bool Rewind(int fd) { return lseek(fd, 0, SEEK_SET) == 0; }
 
 }  // namespace zorvplatform::os

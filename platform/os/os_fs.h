@@ -36,8 +36,6 @@ int SetWritable(const std::string& path, bool writable);
 int MoveNoReplace(const std::string& from, const std::string& to);
 int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
-// Removes a name that is not a directory (a symbolic link itself included).
-int RemoveName(const std::string& path);
 // The process's current directory; empty when it cannot be had.
 std::string CurrentDirectory();
 
@@ -72,8 +70,9 @@ class DirectoryReader {
   // The next entry; false at the end or on a read error (the read buffer is
   // released then; the directory stays open for OpenChild and EntryStatus).
   bool Next(DirectoryEntry& entry);
-  // Status of entry `name` of this directory (following links).
-  int EntryStatus(std::string_view name, PathStatus& status) const;
+  // Status of entry `name` of this directory; a symbolic link is followed
+  // when `follow` is true.
+  int EntryStatus(std::string_view name, PathStatus& status, bool follow = true) const;
   void Close();
 
  private:
@@ -122,7 +121,5 @@ enum class TextOpen { Read, Write, Append };
 int OpenTextDescriptor(const std::string& path, TextOpen mode, int& error);
 // Reads at most `size` bytes; -1 on error.
 long ReadSome(int fd, void* buffer, std::size_t size);
-// Repositions a descriptor at its start; false on failure.
-bool Rewind(int fd);
 
 }  // namespace zorvplatform::os

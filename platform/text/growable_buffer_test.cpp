@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
-#include "tests/support/byte_file.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using testsupport::ByteFile;
+using testsupport::MemoryFile;
 using testsupport::Hex;
 
 // Exposes the allocated size.
@@ -107,7 +107,7 @@ TEST(GrowableBuffer, GrowthPast32BitsIsRefused) {
   EXPECT_THROW(b.Append(0xFFFFFFFFu, Bytes("xy"), 2), std::bad_alloc);  // offset + length past it
   unchanged();
   {
-    ByteFile file(std::string("\x01\xE0\xFF\xFF", 4));
+    MemoryFile file(std::string("\x01\xE0\xFF\xFF", 4));
     EXPECT_THROW(b.Load(&file), std::bad_alloc);
     unchanged();
   }
@@ -326,13 +326,13 @@ TEST(GrowableBuffer, SaveWritesCountAndBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data.size());
-    ByteFile out;
+    MemoryFile out;
     Holding(c.data).Save(&out);
     EXPECT_EQ(Hex(out.bytes()), Hex(c.form));
 
     Buffer back(1);
     back.Assign(Bytes("previous"), 8);
-    ByteFile in(c.form);
+    MemoryFile in(c.form);
     back.Load(&in);
     EXPECT_EQ(back.GetGrowSize(), 1u);
     EXPECT_EQ(Hex(Data(back)), Hex(c.data));
@@ -343,27 +343,27 @@ TEST(GrowableBuffer, SaveWritesCountAndBytes) {
 TEST(GrowableBuffer, LoadReusesTheBlockAndReadsShortFilesAsTheyCome) {
   Buffer b = Holding(std::string(20, 'a'));
   unsigned char* block = b.GetMem();
-  ByteFile zero(std::string(4, '\0'));
+  MemoryFile zero(std::string(4, '\0'));
   b.Load(&zero);
   EXPECT_EQ(b.GetDataSize(), 0u);
   EXPECT_EQ(b.GetMem(), block);  // an empty form keeps the block
 
-  ByteFile smaller(std::string("\x03\x00\x00\x00xyz", 7));
+  MemoryFile smaller(std::string("\x03\x00\x00\x00xyz", 7));
   b.Load(&smaller);
   EXPECT_EQ(b.GetMem(), block);
   EXPECT_EQ(Data(b), "xyz");
 
-  ByteFile nothing;
+  MemoryFile nothing;
   b.Load(&nothing);  // no count arrives: 0
   EXPECT_EQ(b.GetDataSize(), 0u);
 
-  ByteFile twoCountBytes(std::string("\x02\x00", 2));
+  MemoryFile twoCountBytes(std::string("\x02\x00", 2));
   b.Load(&twoCountBytes);  // count 2 from the bytes that came; data bytes undefined
   EXPECT_EQ(b.GetDataSize(), 2u);
   EXPECT_EQ(b.GetAllocSize(), 32u);
 
   // Two forms back to back read in order.
-  ByteFile both;
+  MemoryFile both;
   Holding("first").Save(&both);
   Holding("second!").Save(&both);
   both.SeekToBegin();

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "libplatform/time.h"
-#include "tests/support/mem_file.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
 
 namespace zorvplatform {
@@ -159,7 +159,7 @@ TEST(TimeStampText, FixedFormsRoundTrip) {
 }
 
 TEST(TimeStampSerialise, SaveWritesTwelveBytesAndLoadReadsThemBack) {
-  testsupport::MemFile file;
+  testsupport::MemoryFile file;
   const CTimeStamp t = FromTicks(0x0123456789ABCDEFull);
   t.Save(&file);
   EXPECT_EQ(testsupport::Hex(file.bytes()), "74 89 05 34 ef cd ab 89 67 45 23 01");
@@ -206,7 +206,7 @@ TEST(TimeStampSerialise, LoadsEveryFormAndSurvivesShortRecords) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    testsupport::MemFile file(row.bytes);
+    testsupport::MemoryFile file(row.bytes);
     CTimeStamp t = before;
     t.Load(&file);
     EXPECT_EQ(Iso(t), row.want);
