@@ -11,11 +11,27 @@ namespace zorvplatform::os {
 // The current UTC time as 100 ns ticks since 1601-01-01 (CLOCK_REALTIME).
 std::uint64_t NowTicks();
 
-// The system zone's offset from UTC in seconds (east positive) at a Unix
-// time, with the zone's full rule history. The zone is the one TZ names,
-// else /etc/localtime; a changed TZ is seen at the next call. False when the
-// C library cannot convert the time.
-bool SystemZoneOffset(std::int64_t unixSeconds, std::int32_t& offsetSeconds);
+// The values of TZ and TZDIR (null when unset), found in one pass over the
+// environment. The pointers stay valid until the environment changes.
+void ZoneVariables(const char*& tz, const char*& tzdir);
+
+// A coarse monotonic clock (CLOCK_MONOTONIC_COARSE) in milliseconds, cheap
+// enough to rate-limit checks on every call.
+std::int64_t MonotonicMilliseconds();
+
+// What tells one version of a file from another: device, inode, size,
+// modification and status-change times (symbolic links followed). `exists`
+// is false when the file cannot be examined.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const std::string& path);
 
 // The value of an environment variable; false when it is not set.
 bool EnvironmentValue(const char* name, std::string& value);

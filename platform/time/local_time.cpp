@@ -1,8 +1,8 @@
 // Local time with the system zone, from the zone's offsets at given instants.
 #include "platform/time/local_time.h"
 
-#include "platform/os/os_time.h"
 #include "platform/time/calendar.h"
+#include "platform/time/system_zone.h"
 
 namespace zorvplatform {
 namespace {
@@ -17,13 +17,6 @@ std::int64_t UnixSeconds(std::uint64_t ticks) {
   return (delta % static_cast<std::int64_t>(kTicksPerSecond) < 0) ? q - 1 : q;
 }
 
-bool Offset(std::int64_t unixSeconds, std::int64_t& offset) {
-  std::int32_t seconds = 0;
-  if (!os::SystemZoneOffset(unixSeconds, seconds)) return false;
-  offset = seconds;
-  return true;
-}
-
 // ticks + seconds * 1e7 as fields; false below zero or beyond the calendar.
 bool Shifted(std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
   const std::int64_t shifted =
@@ -36,9 +29,8 @@ bool Shifted(std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
 
 bool UtcToSystemLocal(const SYSTEMTIME& utc, SYSTEMTIME& local) {
   std::uint64_t ticks = 0;
-  std::int64_t offset = 0;
-  if (!calendar::SystemTimeToTicks(utc, ticks) || !Offset(UnixSeconds(ticks), offset)) return false;
-  return Shifted(ticks, offset, local);
+  if (!calendar::SystemTimeToTicks(utc, ticks)) return false;
+  return Shifted(ticks, tz::SystemZoneHistory().OffsetAt(UnixSeconds(ticks)), local);
 }
 
 bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
@@ -49,10 +41,11 @@ bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
   // wall time; if it still holds at wall - offset, that is the first (or
   // only) reading. Otherwise the offset after the change holds, unless the
   // wall time lies in a gap, which is read with the earlier offset.
-  std::int64_t before = 0, at = 0, after = 0;
-  if (!Offset(wall - 86400, before) || !Offset(wall - before, at)) return false;
+  const tz::ZoneHistory& zone = tz::SystemZoneHistory();
+  const std::int64_t before = zone.OffsetAt(wall - 86400);
+  const std::int64_t at = zone.OffsetAt(wall - before);
   if (at == before) return Shifted(ticks, -before, utc);
-  if (!Offset(wall - at, after)) return false;
+  const std::int64_t after = zone.OffsetAt(wall - at);
   return Shifted(ticks, after == at ? -at : -before, utc);
 }
 
