@@ -198,6 +198,24 @@ void Local_Localtime(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCount);
 }
+// The same from UTC fields to local fields with the zone's history at hand:
+// the calendar work that UtcToSystemLocal does besides finding the zone.
+void Local_Fields(benchmark::State& state) {
+  const Inputs& in = Range(static_cast<int>(state.range(0)));
+  const tz::ZoneHistory& berlin = Berlin();
+  SYSTEMTIME local{};
+  for (auto _ : state) {
+    for (const SYSTEMTIME& utc : in.fields) {
+      std::uint64_t ticks = 0;
+      cal::SystemTimeToTicks(utc, ticks);
+      const auto seconds = static_cast<std::int64_t>(ticks / cal::kTicksPerSecond) - cal::kUnixEpochSeconds;
+      cal::TicksToSystemTime(ticks + static_cast<std::uint64_t>(berlin.OffsetAt(seconds)) * cal::kTicksPerSecond,
+                             local);
+      benchmark::DoNotOptimize(local);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
 // The system-zone conversion of the time family (the cached zone history of
 // TZ, with TZ compared on every call).
 void Local_SystemZone(benchmark::State& state) {
@@ -235,6 +253,7 @@ void Utc_Mktime(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(Local_Library)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Local_Fields)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(Local_SystemZone)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(Local_Localtime)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(Utc_SystemZone)->Arg(0)->Arg(1)->Arg(2);
@@ -263,6 +282,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const char* referenceName;
     } pairs[] = {
         {"UTC->local, UtcToSystemLocal", "Local_SystemZone", "Local_Localtime", "localtime_r"},
+        {"UTC->local, ZoneHistory and fields", "Local_Fields", "Local_Localtime", "localtime_r"},
         {"UTC->local, bare ZoneHistory", "Local_Library", "Local_Localtime", "localtime_r"},
         {"local->UTC, SystemLocalToUtc", "Utc_SystemZone", "Utc_Mktime", "mktime"},
     };

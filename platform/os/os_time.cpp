@@ -22,24 +22,38 @@ std::uint64_t NowTicks() {
   return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
 }
 
-void ZoneVariables(const char*& tz, const char*& tzdir) {
-  tz = tzdir = nullptr;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* e = *entry;
+void ZoneVariables(ZoneVariablesCache& cache, const char*& tz, const char*& tzdir) {
+  char** const env = environ;
+  if (env != nullptr && env == cache.array && env[cache.count] == nullptr &&
+      (cache.count == 0 || env[cache.count - 1] == cache.last) &&
+      (cache.tzEntry == nullptr || env[cache.tzIndex] == cache.tzEntry) &&
+      (cache.tzdirEntry == nullptr || env[cache.tzdirIndex] == cache.tzdirEntry)) {
+    tz = cache.tzEntry != nullptr ? cache.tzEntry + 3 : nullptr;
+    tzdir = cache.tzdirEntry != nullptr ? cache.tzdirEntry + 6 : nullptr;
+    return;
+  }
+  cache = ZoneVariablesCache{};
+  cache.array = env;
+  for (std::size_t i = 0; env != nullptr && env[i] != nullptr; ++i) {
+    const char* e = env[i];
+    cache.count = i + 1;
+    cache.last = e;
     if (e[0] != 'T' || e[1] != 'Z') continue;
     if (e[2] == '=') {
-      if (tz == nullptr) tz = e + 3;
-    } else if (std::strncmp(e + 2, "DIR=", 4) == 0) {
-      if (tzdir == nullptr) tzdir = e + 6;
+      if (cache.tzEntry == nullptr) {
+        cache.tzEntry = e;
+        cache.tzIndex = i;
+      }
+    } else if (std::strncmp(e + 2, "DIR=", 4) == 0 && cache.tzdirEntry == nullptr) {
+      cache.tzdirEntry = e;
+      cache.tzdirIndex = i;
     }
   }
+  tz = cache.tzEntry != nullptr ? cache.tzEntry + 3 : nullptr;
+  tzdir = cache.tzdirEntry != nullptr ? cache.tzdirEntry + 6 : nullptr;
 }
 
-std::int64_t MonotonicMilliseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
+std::int64_t WallClockSeconds() { return static_cast<std::int64_t>(::time(nullptr)); }
 
 FileIdentity IdentityOf(const std::string& path) {
   FileIdentity id;

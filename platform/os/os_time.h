@@ -2,6 +2,7 @@
 // zone and the user's regional time settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,13 +12,29 @@ namespace zorvplatform::os {
 // The current UTC time as 100 ns ticks since 1601-01-01 (CLOCK_REALTIME).
 std::uint64_t NowTicks();
 
-// The values of TZ and TZDIR (null when unset), found in one pass over the
-// environment. The pointers stay valid until the environment changes.
-void ZoneVariables(const char*& tz, const char*& tzdir);
+// Where TZ and TZDIR were last found in the environment (one per thread).
+struct ZoneVariablesCache {
+  char** array = nullptr;
+  std::size_t count = 0;
+  const char* last = nullptr;
+  std::size_t tzIndex = 0;
+  const char* tzEntry = nullptr;
+  std::size_t tzdirIndex = 0;
+  const char* tzdirEntry = nullptr;
+};
 
-// A coarse monotonic clock (CLOCK_MONOTONIC_COARSE) in milliseconds, cheap
-// enough to rate-limit checks on every call.
-std::int64_t MonotonicMilliseconds();
+// The values of TZ and TZDIR (null when unset); the pointers stay valid
+// until the environment changes. While the environment's array, its length,
+// its last entry and the entries of the two variables are where `cache`
+// found them, they are read from there without a scan: setenv, putenv,
+// unsetenv and clearenv each change one of these (applications may replace
+// the array but not edit it in place). The values themselves are read
+// afresh, so a string given to putenv and edited later is seen too.
+void ZoneVariables(ZoneVariablesCache& cache, const char*& tz, const char*& tzdir);
+
+// The wall clock in whole seconds (time(), the cheapest clock there is), for
+// rate-limiting checks on every call.
+std::int64_t WallClockSeconds();
 
 // What tells one version of a file from another: device, inode, size,
 // modification and status-change times (symbolic links followed). `exists`

@@ -17,8 +17,19 @@ std::int64_t UnixSeconds(std::uint64_t ticks) {
   return (delta % static_cast<std::int64_t>(kTicksPerSecond) < 0) ? q - 1 : q;
 }
 
-// ticks + seconds * 1e7 as fields; false below zero or beyond the calendar.
-bool Shifted(std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
+// The valid fields `st` (`ticks`) moved by `seconds`; false below zero or
+// beyond the calendar. A move within the same day changes the clock fields
+// only, which spares the calendar.
+bool Shifted(const SYSTEMTIME& st, std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
+  const std::int64_t second = st.wHour * 3600 + st.wMinute * 60 + st.wSecond + seconds;
+  if (second >= 0 && second < 86400) {
+    out = st;
+    out.wHour = static_cast<WORD>(second / 3600);
+    out.wMinute = static_cast<WORD>(second / 60 % 60);
+    out.wSecond = static_cast<WORD>(second % 60);
+    out.wDayOfWeek = static_cast<WORD>((ticks / calendar::kTicksPerDay + 1) % 7);
+    return true;
+  }
   const std::int64_t shifted =
       static_cast<std::int64_t>(ticks) + seconds * static_cast<std::int64_t>(kTicksPerSecond);
   if (shifted < 0) return false;
@@ -30,7 +41,7 @@ bool Shifted(std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
 bool UtcToSystemLocal(const SYSTEMTIME& utc, SYSTEMTIME& local) {
   std::uint64_t ticks = 0;
   if (!calendar::SystemTimeToTicks(utc, ticks)) return false;
-  return Shifted(ticks, tz::SystemZoneHistory().OffsetAt(UnixSeconds(ticks)), local);
+  return Shifted(utc, ticks, tz::SystemZoneHistory().OffsetAt(UnixSeconds(ticks)), local);
 }
 
 bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
@@ -44,9 +55,9 @@ bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
   const tz::ZoneHistory& zone = tz::SystemZoneHistory();
   const std::int64_t before = zone.OffsetAt(wall - 86400);
   const std::int64_t at = zone.OffsetAt(wall - before);
-  if (at == before) return Shifted(ticks, -before, utc);
+  if (at == before) return Shifted(local, ticks, -before, utc);
   const std::int64_t after = zone.OffsetAt(wall - at);
-  return Shifted(ticks, after == at ? -at : -before, utc);
+  return Shifted(local, ticks, after == at ? -at : -before, utc);
 }
 
 }  // namespace zorvplatform

@@ -16,8 +16,6 @@
 namespace zorvplatform::tz {
 namespace {
 
-// How often a zone file's identity is checked again.
-constexpr std::int64_t kRecheckMilliseconds = 1000;
 
 struct Snapshot {
   // What the zone was loaded for.
@@ -30,8 +28,10 @@ struct Snapshot {
   os::FileIdentity identity;
   ZoneHistory history;
 
-  bool LoadedFor(const char* tzValue, const char* tzdirValue) const {
-    if ((tzValue != nullptr) != hasTz || (hasTz && std::strcmp(tz.c_str(), tzValue) != 0)) return false;
+  bool LoadedForTz(const char* tzValue) const {
+    return (tzValue != nullptr) == hasTz && (!hasTz || std::strcmp(tz.c_str(), tzValue) == 0);
+  }
+  bool LoadedForTzdir(const char* tzdirValue) const {
     if (!hasTz) return true;  // TZDIR does not matter for /etc/localtime
     return (tzdirValue != nullptr) == hasTzdir && (!hasTzdir || std::strcmp(tzdir.c_str(), tzdirValue) == 0);
   }
@@ -69,38 +69,49 @@ std::shared_ptr<const Snapshot> Load(const char* tzValue, const char* tzdirValue
 std::mutex gMutex;
 std::shared_ptr<const Snapshot> gCurrent;       // guarded by gMutex
 std::atomic<std::uint64_t> gGeneration{1};      // changes with gCurrent
-std::atomic<std::int64_t> gNextCheck{0};        // when file identities are due
+// The wall-clock second from which the zone file's identity is due to be
+// checked again (at most once a second; a clock set back makes it due too).
+std::atomic<std::int64_t> gNextCheck{0};
 
 struct ThreadView {
   std::shared_ptr<const Snapshot> snapshot;
   std::uint64_t generation = 0;
+  os::ZoneVariablesCache variables;
+  // The TZDIR value that `snapshot` was last found to match: while the
+  // environment holds the same string there, it is not compared again.
+  bool tzdirChecked = false;
+  const char* tzdirSeen = nullptr;
 };
 thread_local ThreadView tView;
 
 const ZoneHistory& Refresh(ThreadView& view, const char* tzValue, const char* tzdirValue, std::int64_t now) {
   std::lock_guard<std::mutex> lock(gMutex);
-  const bool due = now >= gNextCheck.load(std::memory_order_relaxed);
-  if (gCurrent == nullptr || !gCurrent->LoadedFor(tzValue, tzdirValue) ||
+  const std::int64_t next = gNextCheck.load(std::memory_order_relaxed);
+  const bool due = now >= next || now < next - 1;
+  if (gCurrent == nullptr || !gCurrent->LoadedForTz(tzValue) || !gCurrent->LoadedForTzdir(tzdirValue) ||
       (due && !gCurrent->path.empty() && os::IdentityOf(gCurrent->path) != gCurrent->identity)) {
     gCurrent = Load(tzValue, tzdirValue);
     gGeneration.fetch_add(1, std::memory_order_release);
   }
-  if (due) gNextCheck.store(now + kRecheckMilliseconds, std::memory_order_relaxed);
+  if (due) gNextCheck.store(now + 1, std::memory_order_relaxed);
   view.snapshot = gCurrent;
   view.generation = gGeneration.load(std::memory_order_relaxed);
+  view.tzdirChecked = true;
+  view.tzdirSeen = tzdirValue;
   return view.snapshot->history;
 }
 
 }  // namespace
 
 const ZoneHistory& SystemZoneHistory() {
+  ThreadView& view = tView;
   const char* tzValue = nullptr;
   const char* tzdirValue = nullptr;
-  os::ZoneVariables(tzValue, tzdirValue);
-  const std::int64_t now = os::MonotonicMilliseconds();
-  ThreadView& view = tView;
+  os::ZoneVariables(view.variables, tzValue, tzdirValue);
+  const std::int64_t now = os::WallClockSeconds();
   if (view.snapshot != nullptr && view.generation == gGeneration.load(std::memory_order_acquire) &&
-      now < gNextCheck.load(std::memory_order_relaxed) && view.snapshot->LoadedFor(tzValue, tzdirValue))
+      now + 1 == gNextCheck.load(std::memory_order_relaxed) && view.snapshot->LoadedForTz(tzValue) &&
+      ((view.tzdirChecked && tzdirValue == view.tzdirSeen) || view.snapshot->LoadedForTzdir(tzdirValue)))
     return view.snapshot->history;
   return Refresh(view, tzValue, tzdirValue, now);
 }

@@ -13,10 +13,11 @@ namespace zorvplatform::tz {
 // ("CET-1CEST,M3.5.0,M10.5.0/3"); failing that too, the zone is UTC. Without
 // TZ, /etc/localtime is read, and a missing or unreadable file is UTC.
 //
-// A changed TZ or TZDIR is seen at the next call (the values are compared on
-// every call); a replaced zone file (its device, inode, size or times) is
-// seen within a second, as the file's identity is checked at most once a
-// second.
+// A changed TZ is seen at the next call: its value is compared on every
+// call. So is a TZDIR changed by setenv, putenv or unsetenv (its string is
+// compared when the environment entry changes). A replaced zone file (its
+// device, inode, size or times) is seen within a second: the file's identity
+// is checked at most once a second.
 //
 // Thread-safe. The reference stays valid until the calling thread calls
 // again; a new zone replaces the cached one under a lock that readers only

@@ -2,6 +2,8 @@
 // changes are seen between calls, and that readers survive a zone swap.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -108,6 +110,31 @@ TEST_F(SystemZoneTest, ReadsTzAsTheCLibraryDoesAndSeesEveryChange) {
     ASSERT_TRUE(UtcToSystemLocal(summer, local));
     EXPECT_EQ(ToUtc(local), Text(summer));
   }
+}
+
+// Every way of changing the environment: TZ added after other variables came
+// and went, removed, replaced by putenv, and a putenv string edited in place.
+TEST_F(SystemZoneTest, SeesTzChangedInAnyWay) {
+  static char entry[] = "TZ=JST-9";
+  const SYSTEMTIME utc = Fields(2024, 1, 15, 12, 0);
+  ScopedEnv keep("TZ", nullptr);
+  ScopedEnv other("SYSTEM_ZONE_TEST", "1");
+  ScopedEnv tzdir("TZDIR", nullptr);
+  const std::string fromFile = ToLocal(utc);  // /etc/localtime
+  setenv("TZ", "UTC0", 1);
+  EXPECT_EQ(ToLocal(utc), "2024-01-15 12:00");
+  unsetenv("SYSTEM_ZONE_TEST");
+  setenv("TZ", "<+03>-3", 1);
+  EXPECT_EQ(ToLocal(utc), "2024-01-15 15:00");
+  unsetenv("TZ");
+  EXPECT_EQ(ToLocal(utc), fromFile);
+  setenv("SYSTEM_ZONE_TEST", "2", 1);
+  EXPECT_EQ(ToLocal(utc), fromFile);
+  putenv(entry);
+  EXPECT_EQ(ToLocal(utc), "2024-01-15 21:00");
+  std::memcpy(entry, "TZ=UTC0", 8);
+  EXPECT_EQ(ToLocal(utc), "2024-01-15 12:00");
+  setenv("TZ", "UTC0", 1);  // the static string leaves the environment
 }
 
 TEST_F(SystemZoneTest, SeesAChangedZoneFolder) {
