@@ -209,8 +209,8 @@ void Local_Fields(benchmark::State& state) {
       std::uint64_t ticks = 0;
       cal::SystemTimeToTicks(utc, ticks);
       const auto seconds = static_cast<std::int64_t>(ticks / cal::kTicksPerSecond) - cal::kUnixEpochSeconds;
-      cal::TicksToSystemTime(ticks + static_cast<std::uint64_t>(berlin.OffsetAt(seconds)) * cal::kTicksPerSecond,
-                             local);
+      cal::TicksToSystemTime(
+          ticks + static_cast<std::uint64_t>(berlin.OffsetAt(seconds)) * cal::kTicksPerSecond, local);
       benchmark::DoNotOptimize(local);
     }
   }
@@ -298,7 +298,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         reference[range] = ref->second / kCount;
         const double ratio = reference[range] / library[range];
         std::printf("    %s: library %.2f ns, %s %.2f ns, %.1fx (goal 2x: %s)\n", labels[range],
-                    library[range], pair.referenceName, reference[range], ratio, ratio >= 2 ? "met" : "MISSED");
+                    library[range], pair.referenceName, reference[range], ratio,
+                    ratio >= 2 ? "met" : "MISSED");
       }
       if (library[1] > 0 && library[2] > 0)
         std::printf("    after 2037 / before: library %.2fx, %s %.2fx (goal: no slowdown for the library)\n",

@@ -38,9 +38,11 @@ std::int64_t WallClockSeconds();
 
 // What tells one version of a file from another: device, inode, size,
 // modification and status-change times (symbolic links followed). `exists`
-// is false when the file cannot be examined.
+// is false when the file cannot be examined; `regular` tells a regular file
+// (one that reading cannot block on) from a directory, FIFO or device.
 struct FileIdentity {
   bool exists = false;
+  bool regular = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;

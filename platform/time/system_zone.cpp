@@ -16,7 +16,6 @@
 namespace zorvplatform::tz {
 namespace {
 
-
 struct Snapshot {
   // What the zone was loaded for.
   bool hasTz = false;
@@ -55,7 +54,7 @@ std::shared_ptr<const Snapshot> Load(const char* tzValue, const char* tzdirValue
     // read again at the next check.
     s->identity = os::IdentityOf(s->path);
     std::string bytes;
-    if (s->identity.exists && os::ReadSmallFile(s->path, kMaxTzifBytes, bytes) && s->history.Load(bytes))
+    if (s->identity.regular && os::ReadSmallFile(s->path, kMaxTzifBytes, bytes) && s->history.Load(bytes))
       return s;
   }
   PosixTz rule;
@@ -67,8 +66,8 @@ std::shared_ptr<const Snapshot> Load(const char* tzValue, const char* tzdirValue
 }
 
 std::mutex gMutex;
-std::shared_ptr<const Snapshot> gCurrent;       // guarded by gMutex
-std::atomic<std::uint64_t> gGeneration{1};      // changes with gCurrent
+std::shared_ptr<const Snapshot> gCurrent;   // guarded by gMutex
+std::atomic<std::uint64_t> gGeneration{1};  // changes with gCurrent
 // The wall-clock second from which the zone file's identity is due to be
 // checked again (at most once a second; a clock set back makes it due too).
 std::atomic<std::int64_t> gNextCheck{0};

@@ -17,7 +17,7 @@ namespace zorvplatform::tz {
 // call. So is a TZDIR changed by setenv, putenv or unsetenv (its string is
 // compared when the environment entry changes). A replaced zone file (its
 // device, inode, size or times) is seen within a second: the file's identity
-// is checked at most once a second.
+// is checked at the first call of each wall-clock second.
 //
 // Thread-safe. The reference stays valid until the calling thread calls
 // again; a new zone replaces the cached one under a lock that readers only

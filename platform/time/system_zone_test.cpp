@@ -1,5 +1,7 @@
 // The system zone on the library's own TZif reader: how TZ is read, that
 // changes are seen between calls, and that readers survive a zone swap.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"
@@ -158,10 +158,9 @@ TEST_F(SystemZoneTest, RuleStringKeepsSkippedAndRepeatedHours) {
     const char* utc;
   };
   const Row rows[] = {
-      {Fields(2024, 3, 31, 2, 30), "2024-03-31 01:30"},  // skipped
+      {Fields(2024, 3, 31, 2, 30), "2024-03-31 01:30"},   // skipped
       {Fields(2024, 10, 27, 2, 30), "2024-10-27 00:30"},  // repeated: first
-      {Fields(2024, 10, 27, 3, 30), "2024-10-27 02:30"},
-      {Fields(2150, 10, 25, 2, 30), "2150-10-25 00:30"},
+      {Fields(2024, 10, 27, 3, 30), "2024-10-27 02:30"}, {Fields(2150, 10, 25, 2, 30), "2150-10-25 00:30"},
       {Fields(1700, 3, 28, 2, 30), "1700-03-28 01:30"},
   };
   for (const Row& row : rows) {
@@ -180,9 +179,8 @@ TEST_F(SystemZoneTest, WithoutTzAgreesWithTheCLibrary) {
     std::tm fields{};
     ASSERT_NE(localtime_r(&tt, &fields), nullptr);
     SYSTEMTIME utc{};
-    calendar::TicksToSystemTime(static_cast<std::uint64_t>(t + calendar::kUnixEpochSeconds) *
-                                    calendar::kTicksPerSecond,
-                                utc);
+    calendar::TicksToSystemTime(
+        static_cast<std::uint64_t>(t + calendar::kUnixEpochSeconds) * calendar::kTicksPerSecond, utc);
     char expected[32];
     std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d", fields.tm_year + 1900,
                   fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min);
