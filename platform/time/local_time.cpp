@@ -23,10 +23,11 @@ std::int64_t UnixSeconds(std::uint64_t ticks) {
 bool Shifted(const SYSTEMTIME& st, std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
   const std::int64_t second = st.wHour * 3600 + st.wMinute * 60 + st.wSecond + seconds;
   if (second >= 0 && second < 86400) {
+    const auto s = static_cast<std::uint32_t>(second);
     out = st;
-    out.wHour = static_cast<WORD>(second / 3600);
-    out.wMinute = static_cast<WORD>(second / 60 % 60);
-    out.wSecond = static_cast<WORD>(second % 60);
+    out.wHour = static_cast<WORD>(s / 3600);
+    out.wMinute = static_cast<WORD>(s / 60 % 60);
+    out.wSecond = static_cast<WORD>(s % 60);
     out.wDayOfWeek = static_cast<WORD>((ticks / calendar::kTicksPerDay + 1) % 7);
     return true;
   }

@@ -98,6 +98,7 @@ TEST_F(SystemZoneTest, ReadsTzAsTheCLibraryDoesAndSeesEveryChange) {
       {"", "2024-07-01 12:00", "2024-01-15 12:00"},
       {"Test/Missing", "2024-07-01 12:00", "2024-01-15 12:00"},  // unreadable: UTC
       {"Test/Broken", "2024-07-01 12:00", "2024-01-15 12:00"},
+      {"Test", "2024-07-01 12:00", "2024-01-15 12:00"},  // a folder
       {"Test/Berlin", "2024-07-01 14:00", "2024-01-15 13:00"},
   };
   const SYSTEMTIME summer = Fields(2024, 7, 1, 12, 0), winter = Fields(2024, 1, 15, 12, 0);
