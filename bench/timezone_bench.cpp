@@ -1,9 +1,11 @@
 // The time-zone catalogue over the real database: construction (goal: under
-// 50 ms for the whole database) and lookups; and UTC to local time with a
-// zone's full history from its TZif file against glibc's localtime_r for
-// TZ=Europe/Berlin over 2000-2030 and 1601-9999 (goal: twice as fast, with no
-// slowdown after 2037). Before timing, every offset is checked against
-// localtime_r; at the end the ratios are printed beside the goals.
+// 50 ms for the whole database) and lookups; and conversion with the system
+// zone (UtcToSystemLocal, the path of CSystemTime and of CTimeZone's null
+// zone, and a zone's bare ZoneHistory) against glibc's localtime_r, and back
+// (SystemLocalToUtc against mktime), for TZ=Europe/Berlin over 2000-2030,
+// 1601-9999 and 2038-2068 (goal: twice as fast, with no slowdown after 2037).
+// Before timing, every result is checked against the C library; at the end
+// the ratios are printed beside the goals.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,6 +33,8 @@ constexpr std::size_t kCount = 4096;
 struct Inputs {
   std::vector<std::int64_t> seconds;  // Unix seconds
   std::vector<SYSTEMTIME> fields;     // the same instants as UTC fields
+  std::vector<SYSTEMTIME> locals;     // and as Europe/Berlin local fields
+  std::vector<std::tm> localTm;
 };
 
 const tz::ZoneHistory& Berlin() {
@@ -64,10 +68,18 @@ Inputs MakeInputs(int fromYear, int toYear, unsigned seed) {
                    static_cast<long long>(t), Berlin().OffsetAt(t), tm.tm_gmtoff);
       std::exit(1);
     }
-    SYSTEMTIME st{};
+    SYSTEMTIME st{}, local{};
     cal::TicksToSystemTime(static_cast<std::uint64_t>(t + cal::kUnixEpochSeconds) * cal::kTicksPerSecond, st);
+    if (!zorvplatform::UtcToSystemLocal(st, local) || local.wYear != tm.tm_year + 1900 ||
+        local.wMonth != tm.tm_mon + 1 || local.wDay != tm.tm_mday || local.wHour != tm.tm_hour ||
+        local.wMinute != tm.tm_min || local.wSecond != tm.tm_sec) {
+      std::fprintf(stderr, "UtcToSystemLocal differs from localtime_r at %lld\n", static_cast<long long>(t));
+      std::exit(1);
+    }
     in.seconds.push_back(t);
     in.fields.push_back(st);
+    in.locals.push_back(local);
+    in.localTm.push_back(tm);
   }
   return in;
 }
@@ -186,8 +198,26 @@ void Local_Localtime(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCount);
 }
-// The system-zone conversion of the time family as it stands (tzset and
-// localtime_r per call), for comparison.
+// The same from UTC fields to local fields with the zone's history at hand:
+// the calendar work that UtcToSystemLocal does besides finding the zone.
+void Local_Fields(benchmark::State& state) {
+  const Inputs& in = Range(static_cast<int>(state.range(0)));
+  const tz::ZoneHistory& berlin = Berlin();
+  SYSTEMTIME local{};
+  for (auto _ : state) {
+    for (const SYSTEMTIME& utc : in.fields) {
+      std::uint64_t ticks = 0;
+      cal::SystemTimeToTicks(utc, ticks);
+      const auto seconds = static_cast<std::int64_t>(ticks / cal::kTicksPerSecond) - cal::kUnixEpochSeconds;
+      cal::TicksToSystemTime(
+          ticks + static_cast<std::uint64_t>(berlin.OffsetAt(seconds)) * cal::kTicksPerSecond, local);
+      benchmark::DoNotOptimize(local);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+// The system-zone conversion of the time family (the cached zone history of
+// TZ, with TZ compared on every call).
 void Local_SystemZone(benchmark::State& state) {
   const Inputs& in = Range(static_cast<int>(state.range(0)));
   SYSTEMTIME local{};
@@ -199,9 +229,35 @@ void Local_SystemZone(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCount);
 }
+// Local fields to UTC: the system zone against mktime.
+void Utc_SystemZone(benchmark::State& state) {
+  const Inputs& in = Range(static_cast<int>(state.range(0)));
+  SYSTEMTIME utc{};
+  for (auto _ : state) {
+    for (const SYSTEMTIME& local : in.locals) {
+      zorvplatform::SystemLocalToUtc(local, utc);
+      benchmark::DoNotOptimize(utc);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+void Utc_Mktime(benchmark::State& state) {
+  const Inputs& in = Range(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const std::tm& local : in.localTm) {
+      std::tm tm = local;
+      tm.tm_isdst = -1;
+      benchmark::DoNotOptimize(mktime(&tm));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
 BENCHMARK(Local_Library)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Local_Fields)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(Local_SystemZone)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(Local_Localtime)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Utc_SystemZone)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Utc_Mktime)->Arg(0)->Arg(1)->Arg(2);
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -214,31 +270,41 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
   }
   void Summary() const {
-    std::printf("\nSummary (CPU time per conversion; ratio = localtime_r / library):\n");
+    std::printf("\nSummary (CPU time per conversion; ratio = C library / library):\n");
     if (auto c = realTimes_.find("Catalogue_Construct"); c != realTimes_.end())
       std::printf("  catalogue construction (wall clock): %.1f ms (goal under 50 ms: %s)\n", c->second,
                   c->second < 50 ? "met" : "MISSED");
     const char* labels[] = {"years 1601-9999", "years 2000-2030", "years 2038-2068"};
-    double library[3] = {}, reference[3] = {};
-    for (int range = 0; range < 3; ++range) {
-      const std::string arg = "/" + std::to_string(range);
-      const auto lib = times_.find("Local_Library" + arg);
-      const auto ref = times_.find("Local_Localtime" + arg);
-      if (lib == times_.end() || ref == times_.end() || lib->second <= 0) continue;
-      library[range] = lib->second / kCount;
-      reference[range] = ref->second / kCount;
-      const double ratio = reference[range] / library[range];
-      std::printf(
-          "  UTC->local Europe/Berlin, %s: library %.2f ns, localtime_r %.2f ns, %.1fx (goal 2x: %s)\n",
-          labels[range], library[range], reference[range], ratio, ratio >= 2 ? "met" : "MISSED");
-      if (const auto sys = times_.find("Local_SystemZone" + arg); sys != times_.end())
-        std::printf("    (UtcToSystemLocal of the time family, tzset + localtime_r: %.2f ns)\n",
-                    sys->second / kCount);
+    const struct {
+      const char* title;
+      const char* library;
+      const char* reference;
+      const char* referenceName;
+    } pairs[] = {
+        {"UTC->local, UtcToSystemLocal", "Local_SystemZone", "Local_Localtime", "localtime_r"},
+        {"UTC->local, ZoneHistory and fields", "Local_Fields", "Local_Localtime", "localtime_r"},
+        {"UTC->local, bare ZoneHistory", "Local_Library", "Local_Localtime", "localtime_r"},
+        {"local->UTC, SystemLocalToUtc", "Utc_SystemZone", "Utc_Mktime", "mktime"},
+    };
+    for (const auto& pair : pairs) {
+      std::printf("  %s against %s, TZ=Europe/Berlin:\n", pair.title, pair.referenceName);
+      double library[3] = {}, reference[3] = {};
+      for (int range = 0; range < 3; ++range) {
+        const std::string arg = "/" + std::to_string(range);
+        const auto lib = times_.find(pair.library + arg);
+        const auto ref = times_.find(pair.reference + arg);
+        if (lib == times_.end() || ref == times_.end() || lib->second <= 0) continue;
+        library[range] = lib->second / kCount;
+        reference[range] = ref->second / kCount;
+        const double ratio = reference[range] / library[range];
+        std::printf("    %s: library %.2f ns, %s %.2f ns, %.1fx (goal 2x: %s)\n", labels[range],
+                    library[range], pair.referenceName, reference[range], ratio,
+                    ratio >= 2 ? "met" : "MISSED");
+      }
+      if (library[1] > 0 && library[2] > 0)
+        std::printf("    after 2037 / before: library %.2fx, %s %.2fx (goal: no slowdown for the library)\n",
+                    library[2] / library[1], pair.referenceName, reference[2] / reference[1]);
     }
-    if (library[1] > 0 && library[2] > 0)
-      std::printf(
-          "  after 2037 / before: library %.2fx, localtime_r %.2fx (goal: no slowdown for the library)\n",
-          library[2] / library[1], reference[2] / reference[1]);
   }
 
  private:

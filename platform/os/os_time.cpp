@@ -1,12 +1,16 @@
-// Linux: the clock, the system zone through the C library, and the regional
-// time settings of the user's LC_TIME locale.
+// Linux: the clock, what the system zone depends on (TZ, TZDIR, the zone
+// file's identity), and the regional time settings of the user's LC_TIME
+// locale.
 #include "platform/os/os_time.h"
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace zorvplatform::os {
 
@@ -18,15 +22,51 @@ std::uint64_t NowTicks() {
   return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
 }
 
-bool SystemZoneOffset(std::int64_t unixSeconds, std::int32_t& offsetSeconds) {
-  // localtime_r need not look at TZ again; tzset does, and is cheap when
-  // nothing changed.
-  tzset();
-  const time_t t = static_cast<time_t>(unixSeconds);
-  tm fields{};
-  if (localtime_r(&t, &fields) == nullptr) return false;
-  offsetSeconds = static_cast<std::int32_t>(fields.tm_gmtoff);
-  return true;
+void ZoneVariables(ZoneVariablesCache& cache, const char*& tz, const char*& tzdir) {
+  char** const env = environ;
+  if (env != nullptr && env == cache.array && env[cache.count] == nullptr &&
+      (cache.count == 0 || env[cache.count - 1] == cache.last) &&
+      (cache.tzEntry == nullptr || env[cache.tzIndex] == cache.tzEntry) &&
+      (cache.tzdirEntry == nullptr || env[cache.tzdirIndex] == cache.tzdirEntry)) {
+    tz = cache.tzEntry != nullptr ? cache.tzEntry + 3 : nullptr;
+    tzdir = cache.tzdirEntry != nullptr ? cache.tzdirEntry + 6 : nullptr;
+    return;
+  }
+  cache = ZoneVariablesCache{};
+  cache.array = env;
+  for (std::size_t i = 0; env != nullptr && env[i] != nullptr; ++i) {
+    const char* e = env[i];
+    cache.count = i + 1;
+    cache.last = e;
+    if (e[0] != 'T' || e[1] != 'Z') continue;
+    if (e[2] == '=') {
+      if (cache.tzEntry == nullptr) {
+        cache.tzEntry = e;
+        cache.tzIndex = i;
+      }
+    } else if (std::strncmp(e + 2, "DIR=", 4) == 0 && cache.tzdirEntry == nullptr) {
+      cache.tzdirEntry = e;
+      cache.tzdirIndex = i;
+    }
+  }
+  tz = cache.tzEntry != nullptr ? cache.tzEntry + 3 : nullptr;
+  tzdir = cache.tzdirEntry != nullptr ? cache.tzdirEntry + 6 : nullptr;
+}
+
+std::int64_t WallClockSeconds() { return static_cast<std::int64_t>(::time(nullptr)); }
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.regular = S_ISREG(st.st_mode);
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return id;
 }
 
 bool EnvironmentValue(const char* name, std::string& value) {

@@ -2,6 +2,7 @@
 // zone and the user's regional time settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,11 +12,45 @@ namespace zorvplatform::os {
 // The current UTC time as 100 ns ticks since 1601-01-01 (CLOCK_REALTIME).
 std::uint64_t NowTicks();
 
-// The system zone's offset from UTC in seconds (east positive) at a Unix
-// time, with the zone's full rule history. The zone is the one TZ names,
-// else /etc/localtime; a changed TZ is seen at the next call. False when the
-// C library cannot convert the time.
-bool SystemZoneOffset(std::int64_t unixSeconds, std::int32_t& offsetSeconds);
+// Where TZ and TZDIR were last found in the environment (one per thread).
+struct ZoneVariablesCache {
+  char** array = nullptr;
+  std::size_t count = 0;
+  const char* last = nullptr;
+  std::size_t tzIndex = 0;
+  const char* tzEntry = nullptr;
+  std::size_t tzdirIndex = 0;
+  const char* tzdirEntry = nullptr;
+};
+
+// The values of TZ and TZDIR (null when unset); the pointers stay valid
+// until the environment changes. While the environment's array, its length,
+// its last entry and the entries of the two variables are where `cache`
+// found them, they are read from there without a scan: setenv, putenv,
+// unsetenv and clearenv each change one of these (applications may replace
+// the array but not edit it in place). The values themselves are read
+// afresh, so a string given to putenv and edited later is seen too.
+void ZoneVariables(ZoneVariablesCache& cache, const char*& tz, const char*& tzdir);
+
+// The wall clock in whole seconds (time(), the cheapest clock there is), for
+// rate-limiting checks on every call.
+std::int64_t WallClockSeconds();
+
+// What tells one version of a file from another: device, inode, size,
+// modification and status-change times (symbolic links followed). `exists`
+// is false when the file cannot be examined; `regular` tells a regular file
+// (one that reading cannot block on) from a directory, FIFO or device.
+struct FileIdentity {
+  bool exists = false;
+  bool regular = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const std::string& path);
 
 // The value of an environment variable; false when it is not set.
 bool EnvironmentValue(const char* name, std::string& value);

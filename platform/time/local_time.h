@@ -1,6 +1,7 @@
 // UTC <-> local time with the system's zone (TZ, else /etc/localtime, with
-// its full rule history); the null-zone path of the platform's
-// SystemTimeToTzSpecificLocalTime and TzSpecificLocalTimeToSystemTime.
+// its full rule history, as system_zone.h finds and caches it); the
+// null-zone path of the platform's SystemTimeToTzSpecificLocalTime and
+// TzSpecificLocalTimeToSystemTime. Thread-safe.
 #pragma once
 
 #include "libplatform/framework.h"
