@@ -182,7 +182,7 @@ TEST_F(SystemZoneTest, WithoutTzAgreesWithTheCLibrary) {
     SYSTEMTIME utc{};
     calendar::TicksToSystemTime(
         static_cast<std::uint64_t>(t + calendar::kUnixEpochSeconds) * calendar::kTicksPerSecond, utc);
-    char expected[32];
+    char expected[80];
     std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d", fields.tm_year + 1900,
                   fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min);
     ASSERT_EQ(ToLocal(utc), expected) << "at " << t;
