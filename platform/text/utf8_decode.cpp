@@ -180,165 +180,91 @@ std::size_t ValidPrefix(const unsigned char* s, std::size_t n) {
 
 namespace {
 
-inline std::uint32_t Load32(const unsigned char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// How a lead byte is decoded: the sequence is read big-endian and shifted so
-// that its last byte is lowest; its continuation bytes must match
-// `cont_mask`/`cont_bits`; the code point is masked with `cp_mask` and must be
-// at least `min` (no overlong form). Invalid leads can never match.
-struct LeadRule {
-  std::uint32_t cont_mask, cont_bits, min, cp_mask;
-  std::uint8_t length, shift;
-};
-
-constexpr LeadRule MakeRule(unsigned lead) {
-  if (lead < 0x80) return {0, 0, 0, 0x7F, 1, 24};
-  if (lead < 0xC0 || lead >= 0xF8) return {0, 1, 0, 0, 1, 24};
-  if (lead < 0xE0) return {0xC0, 0x80, 0x80, 0x7FF, 2, 16};
-  if (lead < 0xF0) return {0xC0C0, 0x8080, 0x800, 0xFFFF, 3, 8};
-  return {0xC0C0C0, 0x808080, 0x10000, 0x1FFFFF, 4, 0};
-}
-
-struct LeadRules {
-  LeadRule rule[256];
-  constexpr LeadRules() : rule{} {
-    for (unsigned b = 0; b < 256; ++b) rule[b] = MakeRule(b);
-  }
-};
-
-constexpr LeadRules kLeadRules;
-
-// Decodes the character at s (4 bytes readable) without branching on its
-// length. Writes one unit, or a surrogate pair, at o (2 units of room), sets
-// `units` and `length`, and returns whether s holds a strictly valid
-// sequence (when not, what it wrote is scratch).
-inline bool DecodeOne(const unsigned char* s, char16_t* o, std::size_t& units, std::size_t& length) {
-  std::uint32_t word = LittleEndian32(Load32(s));
-  const LeadRule& rule = kLeadRules.rule[word & 0xFF];
-  std::uint32_t y = __builtin_bswap32(word) >> rule.shift;
-  std::uint32_t cp =
-      ((y & 0x7F) | (y >> 2 & 0xFC0) | (y >> 4 & 0x3F000) | (y >> 6 & 0x1C0000)) & rule.cp_mask;
-  bool valid =
-      ((y & rule.cont_mask) == rule.cont_bits) & (cp >= rule.min) & (cp <= 0x10FFFF) & (cp - 0xD800 >= 0x800);
-  bool pair = cp >= 0x10000;
-  o[0] = static_cast<char16_t>(pair ? 0xD7C0 + (cp >> 10) : cp);
-  o[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-  units = 1 + pair;
-  length = rule.length;
-  return valid;
-}
-
-// Bit k set when byte k of the 16 at s is 0x80-0xFF (`high`) or a
-// continuation byte 0x80-0xBF (`cont`); the bytes are also widened into o.
+// Widens the 16 bytes at s into o (16 units). Returns 0 when they are all
+// ASCII, else a mask whose lowest set bit is the offset of the first byte
+// that is not.
 template <bool kSimd>
-inline void ClassifyAndWiden(const unsigned char* s, char16_t* o, unsigned& high, unsigned& cont) {
+inline unsigned WidenAscii16(const unsigned char* s, char16_t* o) {
 #if PLATFORM_UTF8_SSSE3
-  if constexpr (kSimd) {
+  if constexpr (kSimd) {  // SSE2, which every x86-64 processor has
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-    high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    __m128i top = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0)));
-    cont =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0x80)))));
-    return;
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
   }
 #endif
   for (int k = 0; k < 16; ++k) o[k] = s[k];
-  auto gather = [](std::uint64_t bits) {  // bit 7 of each byte, byte k to bit k
-    return static_cast<unsigned>(((bits >> 7) * 0x0102040810204080ull) >> 56);
-  };
-  std::uint64_t low = LittleEndian64(Load64(s)), upper = LittleEndian64(Load64(s + 8));
-  high = gather(low & kHighBits) | gather(upper & kHighBits) << 8;
-  cont = gather(low & ~(low << 1) & kHighBits) | gather(upper & ~(upper << 1) & kHighBits) << 8;
+  std::uint64_t low = LittleEndian64(Load64(s)) & kHighBits, high = LittleEndian64(Load64(s + 8)) & kHighBits;
+  if (low != 0) return 1u << (__builtin_ctzll(low) >> 3);
+  if (high != 0) return 1u << (8 + (__builtin_ctzll(high) >> 3));
+  return 0;
 }
 
-// Decodes the characters that start in the 16 bytes at s + i (20 bytes
-// readable), writing at most 20 units from o. Returns false, moving
-// nothing, when the block holds a fault or starts on a continuation byte.
+// Validates and decodes in one pass, branching per character on its lead
+// byte (cheap where the lengths repeat, as in words of one script), ASCII
+// runs 16 bytes at a time. Reads only s[0, n); writes at most n units.
 template <bool kSimd>
-inline bool DecodeBlock(const unsigned char* s, std::size_t& i, char16_t*& o) {
-  unsigned high, cont;
-  ClassifyAndWiden<kSimd>(s + i, o, high, cont);
-  if (high == 0) {
-    i += 16;
-    o += 16;
-    return true;
-  }
-  unsigned leads = ~cont & 0xFFFF;
-  if ((leads & 1) == 0) return false;
-  // Each character is decoded on its own from its lead's position, so the
-  // work for one does not wait on the length of the one before.
-  char16_t* q = o;
-  std::size_t covered = 0, end = 0;
-  bool valid = true;
-  do {
-    std::size_t at = static_cast<std::size_t>(__builtin_ctz(leads));
-    leads &= leads - 1;
-    std::size_t units, length;
-    valid &= DecodeOne(s + i + at, q, units, length);
-    q += units;
-    covered += length;
-    end = at + length;
-  } while (leads != 0);
-  // The sequences do not overlap (their tails are continuation bytes, which
-  // lead nothing); they leave no stray byte between them when their lengths
-  // add up to the span they cover.
-  if (!valid || covered != end) return false;
-  i += covered;
-  o = q;
-  return true;
-}
-
-// Decodes from s[i] while i < limit (s readable below limit + 19), writing at
-// most 20 units past o + (bytes consumed). Stops at the first invalid
-// sequence, with i on it.
-template <bool kSimd>
-inline void DecodeRun(const unsigned char* s, std::size_t& i, std::size_t limit, char16_t*& o) {
-  while (i < limit) {
-    if (DecodeBlock<kSimd>(s, i, o)) continue;
-    // The block holds a fault: one character at a time up to it.
-    for (std::size_t end = i + 16; i < end;) {
-      std::size_t units, length;
-      if (!DecodeOne(s + i, o, units, length)) return;
-      i += length;
-      o += units;
-    }
-  }
-}
-
-template <bool kSimd>
-std::size_t DecodeValidPrefixImpl(const unsigned char* s, std::size_t n, char16_t* out) {
+std::size_t DecodeByLead(const unsigned char* s, std::size_t n, char16_t* out) {
   std::size_t i = 0;
   char16_t* o = out;
-  if (n >= 20) {
-    DecodeRun<kSimd>(s, i, n - 19, o);
-    if (i < n - 19) return static_cast<std::size_t>(o - out);
+  while (i < n) {
+    unsigned lead = s[i];
+    if (lead < 0x80) {
+      if (i + 16 <= n) {
+        unsigned high;
+        while ((high = WidenAscii16<kSimd>(s + i, o)) == 0) {
+          i += 16;
+          o += 16;
+          if (i + 16 > n) break;
+        }
+        if (high != 0) {
+          std::size_t ascii = static_cast<std::size_t>(__builtin_ctz(high));
+          i += ascii;
+          o += ascii;
+        }
+      } else {
+        *o++ = static_cast<char16_t>(lead);
+        ++i;
+      }
+      continue;
+    }
+    if (lead < 0xE0) {
+      if (lead < 0xC2 || n - i < 2) break;
+      unsigned c1 = s[i + 1] ^ 0x80u;
+      if (c1 >= 0x40) break;
+      *o++ = static_cast<char16_t>((lead & 0x1F) << 6 | c1);
+      i += 2;
+      continue;
+    }
+    if (lead < 0xF0) {
+      if (n - i < 3) break;
+      unsigned c1 = s[i + 1] ^ 0x80u, c2 = s[i + 2] ^ 0x80u;
+      unsigned cp = (lead & 0x0F) << 12 | c1 << 6 | c2;
+      if ((c1 | c2) >= 0x40 || cp < 0x800 || cp - 0xD800 < 0x800) break;
+      *o++ = static_cast<char16_t>(cp);
+      i += 3;
+      continue;
+    }
+    if (lead > 0xF4 || n - i < 4) break;
+    unsigned c1 = s[i + 1] ^ 0x80u, c2 = s[i + 2] ^ 0x80u, c3 = s[i + 3] ^ 0x80u;
+    unsigned cp = (lead & 0x07) << 18 | c1 << 12 | c2 << 6 | c3;
+    if ((c1 | c2 | c3) >= 0x40 || cp < 0x10000 || cp > 0x10FFFF) break;
+    o[0] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+    o[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    o += 2;
+    i += 4;
   }
-  // The last bytes go through a zero-padded copy: a sequence cut by the end
-  // meets zero bytes and is invalid, and each zero byte past the end that is
-  // decoded gives exactly one unit, taken back below.
-  unsigned char tail[64] = {};
-  std::size_t rest = n - i;
-  std::memcpy(tail, s + i, rest);
-  std::size_t t = 0;
-  DecodeRun<kSimd>(tail, t, rest, o);
-  if (t > rest) o -= t - rest;
   return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace
 
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
-  return DecodeValidPrefixImpl<true>(s, n, out);
+  return DecodeByLead<true>(s, n, out);
 }
 
 std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char16_t* out) {
-  return DecodeValidPrefixImpl<false>(s, n, out);
+  return DecodeByLead<false>(s, n, out);
 }
 
 }  // namespace zorvplatform::utf8
@@ -399,11 +325,11 @@ std::u16string CUtf8String::ToWide(const char* text) {
   std::size_t n = std::strlen(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
   if (n <= kShortText) {
-    char16_t buffer[kShortText + kDecodeSlack];
+    char16_t buffer[kShortText];
     return std::u16string(buffer, DecodeValidPrefix(s, n, buffer));
   }
   std::u16string wide;
-  wide.resize(n + kDecodeSlack);
+  wide.resize(n);
   wide.resize(DecodeValidPrefix(s, n, wide.data()));
   return wide;
 }
@@ -447,13 +373,12 @@ CString CStringFromUtf8String(const char* text) {
   std::size_t n = std::strlen(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
   if (n <= kShortText) {
-    char16_t buffer[kShortText + kDecodeSlack];
+    char16_t buffer[kShortText];
     return CString(std::u16string_view(buffer, DecodeValidPrefix(s, n, buffer)));
   }
-  if (n > static_cast<std::size_t>(INT_MAX) - kDecodeSlack)
-    return CString(std::u16string_view(CUtf8String::ToWide(text)));
+  if (n > static_cast<std::size_t>(INT_MAX)) return CString(std::u16string_view(CUtf8String::ToWide(text)));
   CString wide;
-  std::size_t units = DecodeValidPrefix(s, n, wide.GetBufferSetLength(static_cast<int>(n + kDecodeSlack)));
+  std::size_t units = DecodeValidPrefix(s, n, wide.GetBufferSetLength(static_cast<int>(n)));
   wide.ReleaseBuffer(static_cast<int>(units));
   return wide;
 }

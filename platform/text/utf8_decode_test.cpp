@@ -343,8 +343,8 @@ namespace {
 
 // The one-pass transcoder with and without SIMD gives the same units, stops
 // at the end of the strictly valid prefix (its units encode exactly those
-// bytes again) and writes nothing past the room it is given; faults and cut
-// sequences fall on and around the 16-byte steps and the padded tail.
+// bytes again) and writes nothing past the n units it is given; faults and
+// cut sequences fall on and around the 16-byte ASCII steps and the end.
 TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
   const std::vector<std::string> pieces = {"a",
                                            "The quick brown fox ",
@@ -384,7 +384,7 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
     if (rng() % 3 == 0) s.resize(rng() % (s.size() + 1));
     auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
     std::size_t n = s.size();
-    std::vector<char16_t> fast(n + zorvplatform::utf8::kDecodeSlack), slow(fast.size());
+    std::vector<char16_t> fast(n), slow(n);
     std::size_t fast_units = zorvplatform::utf8::DecodeValidPrefix(p, n, fast.data());
     std::size_t slow_units = zorvplatform::utf8::DecodeValidPrefixScalar(p, n, slow.data());
     ASSERT_EQ(fast_units, slow_units) << Hex(s);

@@ -37,15 +37,12 @@ inline std::uint64_t LittleEndian64(std::uint64_t w) {
   return w;
 }
 
-// Units of room beyond the input length that DecodeValidPrefix may write.
-inline constexpr std::size_t kDecodeSlack = 32;
-
 // Inputs up to this many bytes are converted through a buffer on the stack.
 inline constexpr std::size_t kShortText = 256;
 
 // Converts the longest strictly valid prefix of s[0, n) to UTF-16 in one pass
-// and returns the units written; out has room for n + kDecodeSlack units
-// (the units past the result are scratch). Reads only s[0, n).
+// and returns the units written; out has room for n units (the units past
+// the result are scratch). Reads only s[0, n).
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out);
 
 // DecodeValidPrefix without SIMD instructions; the same results.
