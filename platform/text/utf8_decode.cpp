@@ -200,6 +200,30 @@ inline unsigned WidenAscii16(const unsigned char* s, char16_t* o) {
   return 0;
 }
 
+#if PLATFORM_UTF8_SSSE3
+// Decodes the run of 2-byte characters at the start of the 16 bytes at s
+// (SSE2) into o (8 units written) and returns how many there are; 0 when
+// there are fewer than two or one of them is an overlong form.
+inline std::size_t TwoByteRun(const unsigned char* s, char16_t* o) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  auto classed = [&](int mask, int value) {
+    __m128i bits = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(mask)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_set1_epi8(static_cast<char>(value)))));
+  };
+  unsigned pairs = classed(0xE0, 0xC0) & classed(0xC0, 0x80) >> 1 & 0x5555;  // lead at 2j, continuation after
+  std::size_t count = static_cast<std::size_t>(__builtin_ctz((~pairs & 0x5555) | 0x10000)) / 2;
+  if (count < 2) return 0;
+  __m128i lead_bits = _mm_and_si128(v, _mm_set1_epi16(0x1F));
+  __m128i cont_bits = _mm_and_si128(_mm_srli_epi16(v, 8), _mm_set1_epi16(0x3F));
+  __m128i cp = _mm_or_si128(_mm_slli_epi16(lead_bits, 6), cont_bits);
+  unsigned overlong = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi16(cp, _mm_set1_epi16(0x80))));
+  if ((overlong & ((1u << (2 * count)) - 1)) != 0) return 0;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), cp);
+  return count;
+}
+#endif
+
 // Validates and decodes in one pass, branching per character on its lead
 // byte (cheap where the lengths repeat, as in words of one script), ASCII
 // runs 16 bytes at a time. Reads only s[0, n); writes at most n units.
@@ -229,6 +253,18 @@ std::size_t DecodeByLead(const unsigned char* s, std::size_t n, char16_t* out) {
       continue;
     }
     if (lead < 0xE0) {
+#if PLATFORM_UTF8_SSSE3
+      if constexpr (kSimd) {
+        if (n - i >= 16) {
+          std::size_t taken = TwoByteRun(s + i, o);
+          if (taken != 0) {
+            i += 2 * taken;
+            o += taken;
+            continue;
+          }
+        }
+      }
+#endif
       if (lead < 0xC2 || n - i < 2) break;
       unsigned c1 = s[i + 1] ^ 0x80u;
       if (c1 >= 0x40) break;
