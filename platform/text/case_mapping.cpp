@@ -85,23 +85,93 @@ std::size_t AsciiPrefix(const unsigned char* s, std::size_t n) {
   return i;
 }
 
+// A character as the loose walk decodes it from its first four bytes (first
+// byte lowest): its length, its value (following bytes masked), and whether
+// it is well formed (ASCII, or a lead with all its continuation bytes and
+// the shortest form of a value up to U+10FFFF). Stray bytes, 5- and 6-byte
+// leads and 0xFE/0xFF are never well formed. Decoded without a branch on
+// the length.
+struct LooseChar {
+  char32_t cp;
+  unsigned length;
+  bool well_formed;
+};
+
+inline LooseChar DecodeLoose(std::uint32_t w) {
+  // By length (0: a byte that is rewritten whatever follows): the bits that
+  // mark continuation bytes in the sequence read big-endian and shifted to
+  // its last byte, the mask of its value, and its smallest value.
+  static constexpr std::uint32_t kContMask[5] = {0, 0, 0xC0, 0xC0C0, 0xC0C0C0};
+  static constexpr std::uint32_t kContBits[5] = {1, 0, 0x80, 0x8080, 0x808080};
+  static constexpr std::uint32_t kValueMask[5] = {0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF};
+  static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  static constexpr std::uint8_t kLength[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 3, 4};
+  unsigned lead = w & 0xFF;
+  unsigned length = lead >= 0xF8 ? 0 : kLength[lead >> 4];
+  std::uint32_t y = __builtin_bswap32(w) >> (32 - 8 * (length | (length == 0)));
+  char32_t cp =
+      ((y & 0x7F) | (y >> 2 & 0xFC0) | (y >> 4 & 0x3F000) | (y >> 6 & 0x1C0000)) & kValueMask[length];
+  bool well_formed = ((y & kContMask[length]) == kContBits[length]) & (cp >= kMin[length]) & (cp <= 0x10FFFF);
+  return {cp, length, well_formed};
+}
+
+// Scans s[i, limit) (8 bytes readable from each position) and returns the
+// offset of the first character that MapCase rewrites (one with a mapping,
+// or one that is not well formed), or an offset at or past limit.
+template <bool kLower>
+std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const CaseTable& table) {
+  while (i < limit) {
+    std::uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    if ((word & kHighBits) == 0) {
+      if (MapAsciiWord<kLower>(word) != word) return i;
+      i += 8;
+      continue;
+    }
+    LooseChar c = DecodeLoose(static_cast<std::uint32_t>(utf8::LittleEndian64(word)));
+    if (!c.well_formed || table.Map(c.cp) != c.cp) return i;
+    i += c.length;
+  }
+  return i;
+}
+
+// Offset of the first character of s[0, n) that MapCase rewrites, or n; all
+// before it maps to itself. The last bytes go through a zero-padded copy,
+// where a sequence cut by the end meets a zero byte and is not well formed.
+template <bool kLower>
+std::size_t FirstChange(const unsigned char* s, std::size_t n, const CaseTable& table) {
+  std::size_t i = 0;
+  if (n >= 8) {
+    i = Scan<kLower>(s, i, n - 7, table);
+    if (i < n - 7) return i;
+  }
+  if (i >= n) return n;
+  unsigned char tail[16] = {};
+  std::memcpy(tail, s + i, n - i);
+  return i + std::min(Scan<kLower>(tail, 0, n - i, table), n - i);
+}
+
 // Rewrites every character of `bytes` (all of them, also past a zero byte)
-// through `table`. Text that is all ASCII is mapped in place; anything else
-// goes into a new string that is swapped in at the end, so that a failed
-// allocation leaves the old content.
+// through `table`. Text that maps to itself is left untouched (found by a
+// scan that only reads); text that is ASCII from its first change on is
+// mapped in place; anything else goes into a new string that is swapped in
+// at the end, so that a failed allocation leaves the old content.
 template <bool kLower>
 void MapCase(std::string& bytes, const CaseTable& table) {
   const std::size_t n = bytes.size();
   auto* s = reinterpret_cast<const unsigned char*>(bytes.c_str());
-  std::size_t i = AsciiPrefix(s, n);
+  const std::size_t first = FirstChange<kLower>(s, n, table);
+  if (first == n) return;
+  std::size_t i = first + AsciiPrefix(s + first, n - first);
   if (i == n) {
-    MapAscii<kLower>(s, n, reinterpret_cast<unsigned char*>(bytes.data()));
+    MapAscii<kLower>(s + first, n - first, reinterpret_cast<unsigned char*>(bytes.data()) + first);
     return;
   }
   std::string out;
   std::size_t capacity = n + n / 2 + 16;
   out.resize(capacity);
-  MapAscii<kLower>(s, i, reinterpret_cast<unsigned char*>(out.data()));
+  std::memcpy(out.data(), s, first);
+  MapAscii<kLower>(s + first, i - first, reinterpret_cast<unsigned char*>(out.data()) + first);
   char* o = out.data() + i;
   char* limit = out.data() + capacity;
   while (i < n) {

@@ -217,6 +217,97 @@ TEST(CaseMapping, MatchesCharacterWiseMapping) {
   }
 }
 
+// Raw content mapped one character at a time by the loose walk: the lead's
+// length from utf8_sequence_lengths, cut at a zero byte or the end, following
+// bytes masked; stray bytes dropped, values beyond U+10FFFF dropped.
+std::string MapByWalk(const std::string& in, const std::map<char32_t, char32_t>& map) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(in[i + k])); };
+    unsigned length = CUtf8String::utf8_sequence_lengths[b(0)];
+    if (b(0) < 0x80) length = 1;
+    if (length == 1 && b(0) >= 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t step = 1;
+    while (step < length && i + step < in.size() && in[i + step] != 0) ++step;
+    auto part = [&](std::size_t k) { return k < step ? b(k) & 0x3F : 0; };
+    char32_t cp = length == 1   ? b(0)
+                  : length == 2 ? (b(0) & 0x1F) << 6 | part(1)
+                  : length == 3 ? (b(0) & 0x0F) << 12 | part(1) << 6 | part(2)
+                  : length == 4 ? (b(0) & 0x07) << 18 | part(1) << 12 | part(2) << 6 | part(3)
+                                : 0;
+    auto it = map.find(cp);
+    if (it != map.end()) cp = it->second;
+    if (cp == 0)
+      out += '\0';
+    else if (cp <= 0x10FFFF)
+      out += Utf8(cp);
+    i += step;
+  }
+  return out;
+}
+
+// Text that maps to itself for a while and then holds a change (a letter,
+// or a malformed or cut sequence) anywhere, also in the last bytes, maps as
+// the walk does: the scan for the first change and the rewriting after it
+// agree at every position.
+TEST(CaseMapping, RawContentMatchesWalk) {
+  auto lower = AsMap(kToLowerPairs);
+  auto upper = AsMap(kToUpperPairs);
+  const std::vector<std::string> same = {"a",
+                                         "z",
+                                         " ",
+                                         "0",
+                                         "\xC3\xA9",
+                                         "\xCF\x89",
+                                         "\xE4\xB8\x80",
+                                         "\xED\xA0\x80",
+                                         "\xF0\x9F\x98\x80",
+                                         "\xF4\x8F\xBF\xBF",
+                                         "\xE2\x82\xAC"};
+  const std::vector<std::string> changes = {"A",
+                                            "\xC3\x89",
+                                            "\xC4\xB0",
+                                            "\xC9\x90",
+                                            "\xE2\x84\xA6",
+                                            "\xF0\x90\x90\x80",
+                                            "\xF0\x90\x90\xA8",
+                                            "\x80",
+                                            "\xBF",
+                                            "\xC0\x80",
+                                            "\xC1\xBF",
+                                            "\xE0\x81\x81",
+                                            "\xF0\x80\x80\xC1",
+                                            "\xF4\x90\x80\x80",
+                                            "\xF5\x80\x80\x80",
+                                            "\xF8\x88\x80\x80\x80",
+                                            "\xFC\x84\x80\x80\x80\x80",
+                                            "\xFE",
+                                            "\xFF",
+                                            "\xC3",
+                                            "\xE2\x82",
+                                            "\xF0\x9F\x98",
+                                            "\xC3"
+                                            "A",
+                                            std::string("\xE2\0a", 3),
+                                            std::string(1, '\0')};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    std::size_t length = rng() % 40;
+    while (text.size() < length) text += same[rng() % same.size()];
+    for (int k = rng() % 3; k > 0; --k)
+      text.insert(rng() % 4 ? text.size() : rng() % (text.size() + 1), changes[rng() % changes.size()]);
+    while (rng() % 3) text += same[rng() % same.size()];
+    SCOPED_TRACE(Hex(text));
+    ASSERT_EQ(Hex(Lower(text)), Hex(MapByWalk(text, lower)));
+    ASSERT_EQ(Hex(Upper(text)), Hex(MapByWalk(text, upper)));
+  }
+}
+
 TEST(CaseMapping, Compare) {
   CUtf8String abc("abc");
   EXPECT_EQ(abc.Compare("abd"), -1);

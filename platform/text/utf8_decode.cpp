@@ -1,5 +1,6 @@
 // CUtf8String reading side: strict validation, decoding, iteration and the
 // UTF-8 to UTF-16 transcoder.
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -179,46 +180,127 @@ std::size_t ValidPrefix(const unsigned char* s, std::size_t n) {
 
 namespace {
 
-// Transcodes s[0, n), which holds only valid sequences, into out (room for
-// n units); returns the number of units written.
-std::size_t ValidToUtf16(const unsigned char* s, std::size_t n, char16_t* out) {
-  char16_t* o = out;
+// Widens the 16 bytes at s into o (16 units). Returns 0 when they are all
+// ASCII, else a mask whose lowest set bit is the offset of the first byte
+// that is not.
+template <bool kSimd>
+inline unsigned WidenAscii16(const unsigned char* s, char16_t* o) {
+#if PLATFORM_UTF8_SSSE3
+  if constexpr (kSimd) {  // SSE2, which every x86-64 processor has
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
+  }
+#endif
+  for (int k = 0; k < 16; ++k) o[k] = s[k];
+  std::uint64_t low = LittleEndian64(Load64(s)) & kHighBits, high = LittleEndian64(Load64(s + 8)) & kHighBits;
+  if (low != 0) return 1u << (__builtin_ctzll(low) >> 3);
+  if (high != 0) return 1u << (8 + (__builtin_ctzll(high) >> 3));
+  return 0;
+}
+
+#if PLATFORM_UTF8_SSSE3
+// Decodes the run of 2-byte characters at the start of the 16 bytes at s
+// (SSE2) into o (8 units written) and returns how many there are; 0 when
+// there are fewer than two or one of them is an overlong form.
+inline std::size_t TwoByteRun(const unsigned char* s, char16_t* o) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  auto classed = [&](int mask, int value) {
+    __m128i bits = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(mask)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_set1_epi8(static_cast<char>(value)))));
+  };
+  unsigned pairs = classed(0xE0, 0xC0) & classed(0xC0, 0x80) >> 1 & 0x5555;  // lead at 2j, continuation after
+  std::size_t count = static_cast<std::size_t>(__builtin_ctz((~pairs & 0x5555) | 0x10000)) / 2;
+  if (count < 2) return 0;
+  __m128i lead_bits = _mm_and_si128(v, _mm_set1_epi16(0x1F));
+  __m128i cont_bits = _mm_and_si128(_mm_srli_epi16(v, 8), _mm_set1_epi16(0x3F));
+  __m128i cp = _mm_or_si128(_mm_slli_epi16(lead_bits, 6), cont_bits);
+  unsigned overlong = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi16(cp, _mm_set1_epi16(0x80))));
+  if ((overlong & ((1u << (2 * count)) - 1)) != 0) return 0;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), cp);
+  return count;
+}
+#endif
+
+// Validates and decodes in one pass, branching per character on its lead
+// byte (cheap where the lengths repeat, as in words of one script), ASCII
+// runs 16 bytes at a time. Reads only s[0, n); writes at most n units.
+template <bool kSimd>
+std::size_t DecodeByLead(const unsigned char* s, std::size_t n, char16_t* out) {
   std::size_t i = 0;
+  char16_t* o = out;
   while (i < n) {
-    unsigned char lead = s[i];
+    unsigned lead = s[i];
     if (lead < 0x80) {
-      if (i + 16 <= n && ((Load64(s + i) | Load64(s + i + 8)) & kHighBits) == 0) {
-        for (int k = 0; k < 16; ++k) o[k] = s[i + k];
-        i += 16;
-        o += 16;
+      if (i + 16 <= n) {
+        unsigned high;
+        while ((high = WidenAscii16<kSimd>(s + i, o)) == 0) {
+          i += 16;
+          o += 16;
+          if (i + 16 > n) break;
+        }
+        if (high != 0) {
+          std::size_t ascii = static_cast<std::size_t>(__builtin_ctz(high));
+          i += ascii;
+          o += ascii;
+        }
       } else {
-        *o++ = lead;
-        i += 1;
+        *o++ = static_cast<char16_t>(lead);
+        ++i;
       }
-    } else if (lead < 0xE0) {
-      *o++ = static_cast<char16_t>((lead & 0x1F) << 6 | (s[i + 1] & 0x3F));
-      i += 2;
-    } else if (lead < 0xF0) {
-      *o++ = static_cast<char16_t>((lead & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-      i += 3;
-    } else {
-      char32_t cp = (char32_t(lead & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12 |
-                     char32_t(s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F)) -
-                    0x10000;
-      o[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      o[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-      o += 2;
-      i += 4;
+      continue;
     }
+    if (lead < 0xE0) {
+#if PLATFORM_UTF8_SSSE3
+      if constexpr (kSimd) {
+        if (n - i >= 16) {
+          std::size_t taken = TwoByteRun(s + i, o);
+          if (taken != 0) {
+            i += 2 * taken;
+            o += taken;
+            continue;
+          }
+        }
+      }
+#endif
+      if (lead < 0xC2 || n - i < 2) break;
+      unsigned c1 = s[i + 1] ^ 0x80u;
+      if (c1 >= 0x40) break;
+      *o++ = static_cast<char16_t>((lead & 0x1F) << 6 | c1);
+      i += 2;
+      continue;
+    }
+    if (lead < 0xF0) {
+      if (n - i < 3) break;
+      unsigned c1 = s[i + 1] ^ 0x80u, c2 = s[i + 2] ^ 0x80u;
+      unsigned cp = (lead & 0x0F) << 12 | c1 << 6 | c2;
+      if ((c1 | c2) >= 0x40 || cp < 0x800 || cp - 0xD800 < 0x800) break;
+      *o++ = static_cast<char16_t>(cp);
+      i += 3;
+      continue;
+    }
+    if (lead > 0xF4 || n - i < 4) break;
+    unsigned c1 = s[i + 1] ^ 0x80u, c2 = s[i + 2] ^ 0x80u, c3 = s[i + 3] ^ 0x80u;
+    unsigned cp = (lead & 0x07) << 18 | c1 << 12 | c2 << 6 | c3;
+    if ((c1 | c2 | c3) >= 0x40 || cp < 0x10000 || cp > 0x10FFFF) break;
+    o[0] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+    o[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    o += 2;
+    i += 4;
   }
   return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace
 
-// The strictly valid prefix of s[0, n) as UTF-16, into out (room for n units).
-std::size_t ValidPrefixToUtf16(const unsigned char* s, std::size_t n, char16_t* out) {
-  return ValidToUtf16(s, ValidPrefix(s, n), out);
+std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
+  return DecodeByLead<true>(s, n, out);
+}
+
+std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char16_t* out) {
+  return DecodeByLead<false>(s, n, out);
 }
 
 }  // namespace zorvplatform::utf8
@@ -274,12 +356,17 @@ char16_t CUtf8String::DecodeUnit(const char* p) {
 char16_t CUtf8String::ConvertToUtf16(const char* text) { return DecodeUnit(text); }
 
 std::u16string CUtf8String::ToWide(const char* text) {
-  std::u16string wide;
-  if (text == nullptr) return wide;
+  using namespace zorvplatform::utf8;
+  if (text == nullptr) return {};
   std::size_t n = std::strlen(text);
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (n <= kShortText) {
+    char16_t buffer[kShortText];
+    return std::u16string(buffer, DecodeValidPrefix(s, n, buffer));
+  }
+  std::u16string wide;
   wide.resize(n);
-  wide.resize(
-      zorvplatform::utf8::ValidPrefixToUtf16(reinterpret_cast<const unsigned char*>(text), n, wide.data()));
+  wide.resize(DecodeValidPrefix(s, n, wide.data()));
   return wide;
 }
 
@@ -317,10 +404,22 @@ const char16_t& CUtf8String::const_iterator::operator*() {
 namespace zorvplatform {
 
 CString CStringFromUtf8String(const char* text) {
-  return CString(std::u16string_view(CUtf8String::ToWide(text)));
+  using namespace utf8;
+  if (text == nullptr) return CString();
+  std::size_t n = std::strlen(text);
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (n <= kShortText) {
+    char16_t buffer[kShortText];
+    return CString(std::u16string_view(buffer, DecodeValidPrefix(s, n, buffer)));
+  }
+  if (n > static_cast<std::size_t>(INT_MAX)) return CString(std::u16string_view(CUtf8String::ToWide(text)));
+  CString wide;
+  std::size_t units = DecodeValidPrefix(s, n, wide.GetBufferSetLength(static_cast<int>(n)));
+  wide.ReleaseBuffer(static_cast<int>(units));
+  return wide;
 }
 
-CString CStringFromUtf8String(const CUtf8String& text) { return CString(std::u16string_view(text.ToWide())); }
+CString CStringFromUtf8String(const CUtf8String& text) { return CStringFromUtf8String(text.c_str()); }
 
 CString CStringFromUtf16String(const WCHAR* text) { return CString(text); }
 

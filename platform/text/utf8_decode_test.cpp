@@ -3,6 +3,7 @@
 // UTF-16 output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -333,6 +334,63 @@ TEST(Utf8Decode, BlockScanMatchesScalarScan) {
     ASSERT_EQ(zorvplatform::utf8::ValidPrefix(p, s.size()),
               zorvplatform::utf8::ValidPrefixScalar(p, s.size()))
         << Hex(s);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The one-pass transcoder with and without SIMD gives the same units, stops
+// at the end of the strictly valid prefix (its units encode exactly those
+// bytes again) and writes nothing past the n units it is given; faults and
+// cut sequences fall on and around the 16-byte ASCII steps and the end.
+TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
+  const std::vector<std::string> pieces = {"a",
+                                           "The quick brown fox ",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xED\x9F\xBF",
+                                           "\xEE\x80\x80",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\xEF\xBF\xBF",
+                                           "\xC2\x80",
+                                           "\xE0\xA0\x80",
+                                           "\xF0\x90\x80\x80"};
+  const std::vector<std::string> faults = {"\x80",
+                                           "\xC3",
+                                           "\xE2\x82",
+                                           "\xF0\x9F\x98",
+                                           "\xC0\x80",
+                                           "\xC1\xBF",
+                                           "\xE0\x9F\xBF",
+                                           "\xED\xA0\x80",
+                                           "\xF0\x8F\xBF\xBF",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5\x80\x80\x80",
+                                           "\xF8",
+                                           "\xFF",
+                                           "\xC3"
+                                           "a",
+                                           "\xE2\x82"
+                                           "a"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 30000; ++round) {
+    std::string s;
+    std::size_t length = rng() % 90;
+    while (s.size() < length) s += pieces[rng() % pieces.size()];
+    if (rng() % 3) s.insert(rng() % (s.size() + 1), faults[rng() % faults.size()]);
+    if (rng() % 3 == 0) s.resize(rng() % (s.size() + 1));
+    auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
+    std::size_t n = s.size();
+    std::vector<char16_t> fast(n), slow(n);
+    std::size_t fast_units = zorvplatform::utf8::DecodeValidPrefix(p, n, fast.data());
+    std::size_t slow_units = zorvplatform::utf8::DecodeValidPrefixScalar(p, n, slow.data());
+    ASSERT_EQ(fast_units, slow_units) << Hex(s);
+    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fast_units, slow.begin())) << Hex(s);
+    std::u16string wide(fast.data(), fast_units);
+    ASSERT_EQ(std::string(CUtf8String(wide.c_str()).c_str()), s.substr(0, Check(s))) << Hex(s);
   }
 }
 

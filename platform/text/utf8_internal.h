@@ -1,7 +1,9 @@
 // Internal helpers of the UTF-8 string shared by its source files.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "libplatform/utf8_string.h"
 
@@ -24,5 +26,26 @@ std::size_t ValidPrefix(const unsigned char* s, std::size_t n);
 // ValidPrefix one byte at a time, without the word-wise ASCII run; the
 // reference the fast path is tested against.
 std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n);
+
+// Words loaded from memory with the first byte lowest, on any host.
+inline std::uint32_t LittleEndian32(std::uint32_t w) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(w);
+  return w;
+}
+inline std::uint64_t LittleEndian64(std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(w);
+  return w;
+}
+
+// Inputs up to this many bytes are converted through a buffer on the stack.
+inline constexpr std::size_t kShortText = 256;
+
+// Converts the longest strictly valid prefix of s[0, n) to UTF-16 in one pass
+// and returns the units written; out has room for n units (the units past
+// the result are scratch). Reads only s[0, n).
+std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out);
+
+// DecodeValidPrefix without SIMD instructions; the same results.
+std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char16_t* out);
 
 }  // namespace zorvplatform::utf8
