@@ -176,6 +176,8 @@ const SectionMap* CIniFile::_ChooseContent(CIniFile& current) const {
     for (const auto& [key, value] : keys) current.WriteValue(name, key, value);
     if (keys.size() < current._GetSectionSize(name)) return m_sections;
   }
-  if (current._GetSectionCount() != _GetSectionCount()) return m_sections;
+  // A section of this model without keys added nothing to the file's model.
+  for (const auto& entry : current.m_sections->sections)
+    if (!HasSection(entry.first)) return m_sections;
   return current.IsModified() ? current.m_sections : nullptr;
 }
