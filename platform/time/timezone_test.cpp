@@ -3,6 +3,8 @@
 #include "libplatform/timezone.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,9 +13,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/time/tzif_testing.h"
 #include "platform/time/tzrule.h"

@@ -76,8 +76,10 @@ int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLoca
   const SYSTEMTIME& dst = zone.DaylightDate;
   if (std.wMonth == 0 || dst.wMonth == 0) return 0;
   if (!IsValidRule(std) || !IsValidRule(dst)) return -1;
-  const std::int64_t standardLocal = isLocal ? t : ShiftTicks(t, -(std::int64_t{zone.Bias} + zone.StandardBias));
-  const std::int64_t daylightLocal = isLocal ? t : ShiftTicks(t, -(std::int64_t{zone.Bias} + zone.DaylightBias));
+  const std::int64_t standardLocal =
+      isLocal ? t : ShiftTicks(t, -(std::int64_t{zone.Bias} + zone.StandardBias));
+  const std::int64_t daylightLocal =
+      isLocal ? t : ShiftTicks(t, -(std::int64_t{zone.Bias} + zone.DaylightBias));
   // Both transitions are those of the year of the local standard time, even
   // when the daylight time has already reached the next year.
   const int year = YearOfTicks(standardLocal);
