@@ -240,7 +240,6 @@ TEST_F(IniSavePath, WhatGetsWritten) {
     ASSERT_TRUE(ini.FromText(r.model));
     if (!r.fromText) {
       CIniFile built;
-      ini.Iterate([](const CString&) {}, [](const CString&, const CString&) {});
       std::vector<const WCHAR*> sections, keys;
       ini.QuerySections(sections);
       for (auto s : sections) {
