@@ -5,32 +5,8 @@
 #include <string>
 
 #include "libplatform/ini.h"
+#include "tests/support/ini_fuzz_dump.h"
 #include "tests/support/memory_file.h"
-
-namespace {
-
-std::string Dump(const CIniFile& ini) {
-  std::string out;
-  auto add = [&](const CString& s) {
-    for (WCHAR c : s.View()) {
-      out += static_cast<char>(c & 0xFF);
-      out += static_cast<char>(c >> 8);
-    }
-    out += '\x01';
-  };
-  ini.Iterate(
-      [&](const CString& s) {
-        out += "[S]";
-        add(s);
-      },
-      [&](const CString& k, const CString& v) {
-        add(k);
-        add(v);
-      });
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   testsupport::MemoryFile file(std::string(reinterpret_cast<const char*>(data), size));
@@ -42,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ini.Save(saved)) std::abort();
   saved.SeekToBegin();
   CIniFile back;
-  if (!back.Load(saved) || Dump(back) != Dump(ini)) std::abort();
+  if (!back.Load(saved) || testsupport::IniDump(back) != testsupport::IniDump(ini)) std::abort();
   return 0;
 }

@@ -9,50 +9,13 @@
 
 #include "libplatform/ini.h"
 #include "platform/ini/ini_model.h"
+#include "tests/support/ini_fuzz_dump.h"
 
 namespace {
 
-using zorvplatform::ini_detail::NoCaseLess;
 using zorvplatform::ini_detail::SectionMap;
 
-std::string Dump(const CIniFile& ini) {
-  std::string out;
-  auto add = [&](const CString& s) {
-    for (WCHAR c : s.View()) {
-      out += static_cast<char>(c & 0xFF);
-      out += static_cast<char>(c >> 8);
-    }
-    out += '\x01';
-  };
-  ini.Iterate(
-      [&](const CString& s) {
-        out += "[S]";
-        add(s);
-      },
-      [&](const CString& k, const CString& v) {
-        add(k);
-        add(v);
-      });
-  return out;
-}
-
-// Same names without regard to case, same values.
-bool SameModel(const SectionMap& a, const SectionMap& b) {
-  if (a.sections.size() != b.sections.size()) return false;
-  auto j = b.sections.begin();
-  for (const auto& [name, keys] : a.sections) {
-    if (NoCaseLess::Compare(name.View(), j->first.View()) != 0 || keys.size() != j->second.size())
-      return false;
-    auto k = j->second.begin();
-    for (const auto& [key, value] : keys) {
-      if (NoCaseLess::Compare(key.View(), k->first.View()) != 0 || value.View() != k->second.View())
-        return false;
-      ++k;
-    }
-    ++j;
-  }
-  return true;
-}
+using testsupport::IniDump;
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -75,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.ToText(text);
     CIniFile back;
     Check(back.FromText(text));
-    Check(Dump(back) == Dump(model));
+    Check(IniDump(back) == IniDump(model));
   }
 
   // The step-by-step comparison claims a match only where parsing agrees,
@@ -86,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool parsedOk = zorvplatform::ini_detail::ParseText(parsed, modified, a.data(), a.data() + a.size());
   if (zorvplatform::ini_detail::TextHoldsModel(parsed, b.data(), b.data() + b.size())) {
     Check(zorvplatform::ini_detail::ParseText(other, modified, b.data(), b.data() + b.size()));
-    Check(SameModel(parsed, other));
+    Check(zorvplatform::ini_detail::SameContent(parsed, other));
   }
   if (parsedOk && zorvplatform::ini_detail::HasTextForm(parsed)) {
     std::u16string text;

@@ -216,6 +216,7 @@ TEST_F(IniSavePath, WhatGetsWritten) {
     const char16_t* model;
     bool fromText;  // the model parsed (with markers) rather than written
     std::u16string expected;
+    const char16_t* emptied = nullptr;  // a model section whose keys are all removed
   } rows[] = {
       {"value changed: file spelling, model values", u"[Sect]\nKey=1\nother=2", u"[SECT]\nKEY=9\nOTHER=2",
        true, u"[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n"},
@@ -223,6 +224,8 @@ TEST_F(IniSavePath, WhatGetsWritten) {
        u"[Sect]\r\nKey = 1\r\nnew = 2\r\n\r\n"},
       {"file section the model lacks", u"[A]\nx=1\n[C]\nz=3", u"[a]\nx=1\n[B]\ny=2", true,
        u"[a]\r\nx = 1\r\n\r\n[B]\r\ny = 2\r\n\r\n"},
+      {"keyless model section, file section the model lacks", u"[A]\nx=1\n[C]\nz=3", u"[A]\nx=1\n[B]", true,
+       u"[A]\r\nx = 1\r\n\r\n[B]\r\n\r\n", u"B"},
       {"file key the model lacks", u"[S]\nk=1\nj=2", u"[s]\nK=1", true, u"[s]\r\nK = 1\r\n\r\n"},
       {"written model lacks markers", u"[S]\nk=1", u"[S]\nk=1", false, u"[S]\r\nk = 1\r\n\r\n"},
   };
@@ -237,7 +240,6 @@ TEST_F(IniSavePath, WhatGetsWritten) {
     ASSERT_TRUE(ini.FromText(r.model));
     if (!r.fromText) {
       CIniFile built;
-      ini.Iterate([](const CString&) {}, [](const CString&, const CString&) {});
       std::vector<const WCHAR*> sections, keys;
       ini.QuerySections(sections);
       for (auto s : sections) {
@@ -250,6 +252,7 @@ TEST_F(IniSavePath, WhatGetsWritten) {
       }
       ini = built;
     }
+    if (r.emptied != nullptr) ini.RemoveValue(r.emptied, u"");
     ASSERT_TRUE(ini.Save(Path()));
     EXPECT_EQ(Hex(Bytes()), Hex(kBom16 + Utf16Le(r.expected)));
     EXPECT_NE(Stamp(), stamp);

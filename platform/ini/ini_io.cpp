@@ -10,7 +10,6 @@
 #include "platform/os/os.h"
 #include "platform/os/os_ini.h"
 
-using zorvplatform::ini_detail::NoCaseLess;
 using zorvplatform::ini_detail::SectionMap;
 
 namespace {
@@ -50,25 +49,6 @@ std::u16string FileForm(const SectionMap& model) {
     for (auto& unit : text) unit = static_cast<WCHAR>((unit >> 8) | (unit << 8));
   }
   return text;
-}
-
-// Both maps share one order, so one pass in step tells whether the file
-// already holds this model (same names without regard to case, same values).
-bool SameContent(const SectionMap& mine, const SectionMap& file) {
-  if (mine.sections.size() != file.sections.size()) return false;
-  auto f = file.sections.begin();
-  for (const auto& [name, keys] : mine.sections) {
-    if (NoCaseLess::Compare(name.View(), f->first.View()) != 0 || keys.size() != f->second.size())
-      return false;
-    auto fk = f->second.begin();
-    for (const auto& [key, value] : keys) {
-      if (NoCaseLess::Compare(key.View(), fk->first.View()) != 0 || value.View() != fk->second.View())
-        return false;
-      ++fk;
-    }
-    ++f;
-  }
-  return true;
 }
 
 // Reads the whole of an open file as 16-bit text and seeks it back to its
@@ -141,7 +121,8 @@ bool CIniFile::Save(const WCHAR* path) const {
     if (!zorvplatform::ini_detail::ParseFileText(*current.m_sections, current.m_modified, file16))
       return false;
     current.m_modified = false;
-    if (!SameContent(*m_sections, *current.m_sections)) chosen = _ChooseContent(current);
+    if (!zorvplatform::ini_detail::SameContent(*m_sections, *current.m_sections))
+      chosen = _ChooseContent(current);
   }
   file16 = {};
   if (chosen != nullptr) {
@@ -176,6 +157,8 @@ const SectionMap* CIniFile::_ChooseContent(CIniFile& current) const {
     for (const auto& [key, value] : keys) current.WriteValue(name, key, value);
     if (keys.size() < current._GetSectionSize(name)) return m_sections;
   }
-  if (current._GetSectionCount() != _GetSectionCount()) return m_sections;
+  // A section of this model without keys added nothing to the file's model.
+  for (const auto& entry : current.m_sections->sections)
+    if (!HasSection(entry.first)) return m_sections;
   return current.IsModified() ? current.m_sections : nullptr;
 }

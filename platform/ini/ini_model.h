@@ -81,6 +81,10 @@ bool ParseText(SectionMap& model, bool& modified, const WCHAR* text, const WCHAR
 // its order, each once. False when it differs or is merely not in that form.
 bool TextHoldsModel(const SectionMap& model, const WCHAR* text, const WCHAR* end);
 
+// True when both models hold the same names (without regard to case) and
+// the same values.
+bool SameContent(const SectionMap& a, const SectionMap& b);
+
 // Appends the text form of `model` to `out` as ToText does, treating `out`
 // as empty when it holds no more than its first `prefix` units.
 void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix = 0);

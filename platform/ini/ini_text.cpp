@@ -118,6 +118,24 @@ bool FileTextHoldsModel(const SectionMap& model, const FileText& file) {
   return WalkFileText(file, visitor) == ParseResult::Done && visitor.Done();
 }
 
+// Both maps share one order, so one pass in step compares them.
+bool SameContent(const SectionMap& a, const SectionMap& b) {
+  if (a.sections.size() != b.sections.size()) return false;
+  auto f = b.sections.begin();
+  for (const auto& [name, keys] : a.sections) {
+    if (NoCaseLess::Compare(name.View(), f->first.View()) != 0 || keys.size() != f->second.size())
+      return false;
+    auto fk = f->second.begin();
+    for (const auto& [key, value] : keys) {
+      if (NoCaseLess::Compare(key.View(), fk->first.View()) != 0 || value.View() != fk->second.View())
+        return false;
+      ++fk;
+    }
+    ++f;
+  }
+  return true;
+}
+
 void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix) {
   for (const auto& [name, keys] : model.sections) {
     if (out.size() > prefix) out += u"\r\n";

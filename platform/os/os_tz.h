@@ -12,7 +12,8 @@ namespace zorvplatform::os {
 std::string ZoneInfoDir();
 
 // Reads a whole regular file (symbolic links are followed). False when it is
-// missing, unreadable, not a regular file, or longer than `maxBytes`.
+// missing, unreadable, not a regular file (a FIFO does not block the open),
+// or longer than `maxBytes`.
 bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
 
 // The system's zone setting as Linux keeps it: the TZ variable when it is

@@ -3,6 +3,8 @@
 #include "libplatform/timezone.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -173,6 +175,24 @@ TEST(TimeZoneCatalogueTest, EmptyOrMissingDatabaseGivesAnEmptyCatalogue) {
   CString display = W("x");
   EXPECT_FALSE(zones.GetTimeZoneDisplayName(_T("Etc/UTC"), display));
   EXPECT_TRUE(display.IsEmpty());
+}
+
+TEST(TimeZoneCatalogueTest, NamedFifoIsSkippedWithoutBlocking) {
+  ZoneFolder folder;
+  folder.WriteStandard();
+  folder.Write("tzdata.zi", "Z Test/Fifo 1 - X\nZ Etc/UTC 0 - UTC\n");
+  const std::string fifo = folder.dir() + "/Test/Fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opening a FIFO for reading waits for a writer: the alarm ends a child
+  // that blocks. TZ is set there alone, as the C library would open it too.
+  EXPECT_EQ(testsupport::RunInChildProcess([&] {
+              alarm(10);
+              setenv("TZ", (":" + fifo).c_str(), 1);
+              CTimeZone zones;
+              std::string current;
+              return Keys(zones, &current) == std::vector<std::string>{"Etc/UTC"} && current.empty() ? 0 : 1;
+            }),
+            0);
 }
 
 TEST(TimeZoneCatalogueTest, ZoneTablesNameTheZonesWithoutAnIndex) {

@@ -2,6 +2,7 @@
 // and the rule engine.
 #include "platform/time/tzrule.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/time/calendar.h"
@@ -23,6 +24,14 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 std::int64_t TimeOfDayTicks(const SYSTEMTIME& t) {
   return (((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * std::int64_t{1000} + t.wMilliseconds) *
          static_cast<std::int64_t>(calendar::kTicksPerMillisecond);
+}
+
+// `t` shifted by `minutes`, saturating: a record may hold any biases.
+std::int64_t ShiftTicks(std::int64_t t, std::int64_t minutes) {
+  std::int64_t shifted;
+  if (__builtin_add_overflow(t, minutes * kTicksPerMinute, &shifted))
+    return minutes < 0 ? INT64_MIN : INT64_MAX;
+  return shifted;
 }
 
 // The calendar year of a tick count; counts just outside 1601..30827 (a local
@@ -53,7 +62,12 @@ std::int64_t TransitionTicks(const SYSTEMTIME& r, int year) {
     if (day > calendar::DaysInMonth(year, r.wMonth)) day -= 7;  // week 5: the last one
     days = calendar::DaysSince1601(year, r.wMonth, day);
   }
-  return days * kTicksPerDay + TimeOfDayTicks(r);
+  // Only the year after the last one comes near the end of the range.
+  std::int64_t ticks;
+  if (__builtin_mul_overflow(days, kTicksPerDay, &ticks) ||
+      __builtin_add_overflow(ticks, TimeOfDayTicks(r), &ticks))
+    return INT64_MAX;
+  return ticks;
 }
 
 // 1 daylight, 0 standard, -1 malformed rule.
@@ -63,9 +77,9 @@ int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLoca
   if (std.wMonth == 0 || dst.wMonth == 0) return 0;
   if (!IsValidRule(std) || !IsValidRule(dst)) return -1;
   const std::int64_t standardLocal =
-      isLocal ? t : t - (std::int64_t{zone.Bias} + zone.StandardBias) * kTicksPerMinute;
+      isLocal ? t : ShiftTicks(t, -(std::int64_t{zone.Bias} + zone.StandardBias));
   const std::int64_t daylightLocal =
-      isLocal ? t : t - (std::int64_t{zone.Bias} + zone.DaylightBias) * kTicksPerMinute;
+      isLocal ? t : ShiftTicks(t, -(std::int64_t{zone.Bias} + zone.DaylightBias));
   // Both transitions are those of the year of the local standard time, even
   // when the daylight time has already reached the next year.
   const int year = YearOfTicks(standardLocal);
@@ -84,9 +98,8 @@ bool Convert(const TIME_ZONE_INFORMATION& zone, const SYSTEMTIME& in, bool fromL
   const std::int64_t t = static_cast<std::int64_t>(ticks);
   const int state = DaylightState(zone, t, fromLocal);
   if (state < 0) return false;
-  const std::int64_t bias =
-      (std::int64_t{zone.Bias} + (state ? zone.DaylightBias : zone.StandardBias)) * kTicksPerMinute;
-  const std::int64_t result = fromLocal ? t + bias : t - bias;
+  const std::int64_t bias = std::int64_t{zone.Bias} + (state ? zone.DaylightBias : zone.StandardBias);
+  const std::int64_t result = ShiftTicks(t, fromLocal ? bias : -bias);
   if (result < 0 || result > kMaxTicks) return false;
   return calendar::TicksToSystemTime(static_cast<std::uint64_t>(result), out);
 }

@@ -288,4 +288,27 @@ TEST(RuleEngineTest, RecordsWithoutDaylightSavingAndMalformedRecords) {
   EXPECT_EQ(CTimeZone::SystemTimeToTzSpecificLocalTime(&zone, &summer, nullptr), 0);
 }
 
+// Any biases and the ends of the range: results that fall outside it fail,
+// and no arithmetic on the way leaves the 64-bit range.
+TEST(RuleEngineTest, ExtremeBiasesAndTheEndsOfTheRange) {
+  const SYSTEMTIME last = Time(30827, 12, 31, 23, 30);
+  const SYSTEMTIME first = Time(1601, 1, 1, 0, 30);
+  SYSTEMTIME out{};
+  TIME_ZONE_INFORMATION berlin = Zone(kBerlin);
+  EXPECT_EQ(CTimeZone::SystemTimeToTzSpecificLocalTime(&berlin, &last, &out), 0);
+  EXPECT_EQ(CTimeZone::TzSpecificLocalTimeToSystemTime(&berlin, &first, &out), 0);
+  ASSERT_NE(CTimeZone::TzSpecificLocalTimeToSystemTime(&berlin, &last, &out), 0);
+  EXPECT_EQ(Text(out), "30827-12-31 22:30:00.000 w5");
+
+  // Biases of about 8000 years either way carry the last time stamp past
+  // the end of the range.
+  TIME_ZONE_INFORMATION wild = berlin;
+  wild.Bias = wild.StandardBias = wild.DaylightBias = INT32_MIN;
+  EXPECT_EQ(CTimeZone::SystemTimeToTzSpecificLocalTime(&wild, &last, &out), 0);
+  ASSERT_NE(CTimeZone::TzSpecificLocalTimeToSystemTime(&wild, &last, &out), 0);
+  wild.Bias = wild.StandardBias = wild.DaylightBias = INT32_MAX;
+  EXPECT_EQ(CTimeZone::TzSpecificLocalTimeToSystemTime(&wild, &last, &out), 0);
+  ASSERT_NE(CTimeZone::SystemTimeToTzSpecificLocalTime(&wild, &last, &out), 0);
+}
+
 }  // namespace
