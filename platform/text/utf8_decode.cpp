@@ -336,6 +336,7 @@ inline bool DecodeOne(const unsigned char* s, std::size_t& i, std::size_t n, cha
 // than 4 bytes, which the scalar path rejects.
 struct BlockStep {
   std::uint8_t shuffle[16];
+  std::uint16_t lanes;  // movemask bits of the lanes taken
   std::uint8_t consumed;
   std::uint8_t count;
   std::uint8_t wide;
@@ -367,6 +368,7 @@ constexpr BlockSteps MakeBlockSteps() {
     step.consumed = static_cast<std::uint8_t>(starts[taken]);
     step.count = static_cast<std::uint8_t>(taken);
     step.wide = use_wide;
+    step.lanes = static_cast<std::uint16_t>((1u << (taken * lane)) - 1);
   }
   return table;
 }
@@ -421,17 +423,11 @@ __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(const un
   // announced that length and the form is not overlong.
   __m128i tags = _mm_shuffle_epi8(_mm_shuffle_epi8(lead_tags, nibbles), shuffle);
   __m128i pieces = _mm_maddubs_epi16(bytes, _mm_set1_epi16(0x4001));  // low byte + 64 * high byte
-  if (!step.wide) {
-    __m128i two = _mm_cmpgt_epi16(pieces, _mm_set1_epi16(0x7F));
-    __m128i expected = _mm_add_epi16(_mm_set1_epi16(1), _mm_and_si128(two, _mm_set1_epi16(0x1FF)));
-    unsigned lanes = (1u << (2 * step.count)) - 1;
-    if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(tags, expected))) & lanes) != lanes)
-      return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), pieces);
-    o += step.count;
-    taken += step.consumed;
-    return true;
-  }
+  // Both lane widths are worked out and one is kept: in text that changes
+  // script often, a branch on the width would be mispredicted half the time.
+  __m128i two16 = _mm_cmpgt_epi16(pieces, _mm_set1_epi16(0x7F));
+  __m128i expected16 = _mm_add_epi16(_mm_set1_epi16(1), _mm_and_si128(two16, _mm_set1_epi16(0x1FF)));
+  unsigned good16 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(tags, expected16)));
   __m128i cp = _mm_madd_epi16(pieces, _mm_set1_epi32(0x10000001));  // low piece + 4096 * high piece
   __m128i two = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7F));
   __m128i three = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7FF));
@@ -443,17 +439,22 @@ __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(const un
   __m128i surrogate =
       _mm_cmpeq_epi32(_mm_and_si128(cp, _mm_set1_epi32(static_cast<int>(0xFFFFF800))), _mm_set1_epi32(0xD800));
   __m128i too_large = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x10FFFF));
-  __m128i good = _mm_andnot_si128(_mm_or_si128(surrogate, too_large), _mm_cmpeq_epi32(tags, expected));
-  unsigned lanes = (1u << (4 * step.count)) - 1;
-  if ((static_cast<unsigned>(_mm_movemask_epi8(good)) & lanes) != lanes) return false;
-  unsigned pairs = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(four))) & ((1u << step.count) - 1);
+  unsigned good32 = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_andnot_si128(_mm_or_si128(surrogate, too_large), _mm_cmpeq_epi32(tags, expected))));
+  unsigned wide = 0u - step.wide;  // all ones for 32-bit lanes
+  unsigned good = (good32 & wide) | (good16 & ~wide);
+  if ((good & step.lanes) != step.lanes) return false;
+  unsigned pairs =
+      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(four))) & ((1u << step.count) - 1) & wide;
   __m128i offset = _mm_sub_epi32(cp, _mm_set1_epi32(0x10000));
   __m128i pair = _mm_or_si128(
       _mm_or_si128(_mm_srli_epi32(offset, 10), _mm_set1_epi32(0xD800)),
       _mm_slli_epi32(_mm_or_si128(_mm_and_si128(offset, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00)), 16));
   __m128i units = _mm_or_si128(_mm_and_si128(four, pair), _mm_andnot_si128(four, cp));
   units = _mm_shuffle_epi8(units, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackSteps.shuffle[pairs])));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), units);
+  __m128i keep_wide = _mm_set1_epi32(static_cast<int>(wide));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                   _mm_or_si128(_mm_and_si128(keep_wide, units), _mm_andnot_si128(keep_wide, pieces)));
   o += step.count + static_cast<unsigned>(__builtin_popcount(pairs));
   taken += step.consumed;
   return true;
