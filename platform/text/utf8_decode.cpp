@@ -396,14 +396,13 @@ constexpr PackSteps MakePackSteps() {
 
 constexpr PackSteps kPackSteps = MakePackSteps();
 
-// Converts the characters at the start of the 16 bytes at p as one
-// BlockStep (or a run of ASCII), adds the bytes taken to `taken` and moves o
-// past the units. Writes up to 16 units at o, never more units than the
-// bytes read. False, with nothing taken, when a character among them is not
-// strictly valid or its shape is not in the table: the scalar path decides.
-__attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(const unsigned char* p,
-                                                                         std::size_t& taken, char16_t*& o) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// Converts the characters at the start of the 16 bytes v as one BlockStep,
+// adds the bytes taken to `taken` and moves o past the units. Writes 8 units
+// at o, never more units than the bytes taken. False, with nothing taken,
+// when a character among them is not strictly valid or its shape is not in
+// the table: the scalar path decides.
+__attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(__m128i v, std::size_t& taken,
+                                                                         char16_t*& o) {
   unsigned continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
   if (continuation & 1) return false;
   const BlockStep& step = kBlockSteps.step[(~continuation >> 1) & 0xFFF];
@@ -461,8 +460,8 @@ __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(const un
 }
 
 // DecodeByLead by blocks of 16 bytes (DecodeBlock), one character by the
-// scalar path where a block cannot be taken; the last bytes (fewer than 16)
-// by DecodeByLead.
+// scalar path where a block cannot be taken. Needs n >= 8; reads only
+// s[0, n).
 __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned char* s, std::size_t n,
                                                                  char16_t* out) {
   std::size_t i = 0;
@@ -479,9 +478,40 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
       if (i + 16 > n) break;
     }
     if (i + 16 > n) break;
-    if (!DecodeBlock(s + i, i, o) && !DecodeOne(s, i, n, o)) return static_cast<std::size_t>(o - out);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (!DecodeBlock(v, i, o) && !DecodeOne(s, i, n, o)) return static_cast<std::size_t>(o - out);
   }
-  return static_cast<std::size_t>(o - out) + DecodeByLead<true>(s + i, n - i, o);
+  // The last bytes: `last` holds s[base, base + 16), zeros past n (ASCII
+  // characters whose units are taken back), and is shifted down to s[i].
+  if (n - i >= 8) {
+    alignas(16) static constexpr unsigned char kShift[32] = {
+        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    std::size_t base;
+    __m128i last;
+    if (n >= 16) {
+      base = n - 16;
+      last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base));
+    } else {  // 8 to 15 bytes: the first 8 and the last 8, moved into place
+      base = 0;
+      std::uint64_t head, end;
+      std::memcpy(&head, s, 8);
+      std::memcpy(&end, s + n - 8, 8);
+      __m128i moved = _mm_shuffle_epi8(_mm_slli_si128(_mm_cvtsi64_si128(static_cast<long long>(end)), 8),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift + 16 - n)));
+      last = _mm_or_si128(_mm_cvtsi64_si128(static_cast<long long>(head)),
+                          _mm_and_si128(moved, _mm_set_epi64x(-1, 0)));
+    }
+    while (i + 8 <= n) {
+      __m128i v = _mm_shuffle_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift + (i - base))));
+      if (!DecodeBlock(v, i, o) && !DecodeOne(s, i, n, o)) return static_cast<std::size_t>(o - out);
+    }
+    if (i > n) {
+      o -= i - n;
+      i = n;
+    }
+  }
+  return static_cast<std::size_t>(o - out) + DecodeByLead<false>(s + i, n - i, o);
 }
 
 #endif
@@ -490,7 +520,7 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
 
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
 #if PLATFORM_UTF8_SSSE3
-  if (n >= 16 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
+  if (n >= 8 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
 #endif
   return DecodeByLead<true>(s, n, out);
 }
