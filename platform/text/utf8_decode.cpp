@@ -312,7 +312,8 @@ inline bool DecodeOne(const unsigned char* s, std::size_t& i, std::size_t n, cha
       i += 3;
       return true;
     case 4: {
-      unsigned cp = (lead & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+      unsigned cp =
+          (lead & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
       o[0] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
       o[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
       o += 2;
@@ -380,12 +381,15 @@ constexpr BlockSteps kBlockSteps = MakeBlockSteps();
 // pairs).
 struct PackSteps {
   std::uint8_t shuffle[16][16];
+  std::uint8_t pairs[16];  // bits set in the index (no popcnt instruction assumed)
 };
 
 constexpr PackSteps MakePackSteps() {
   PackSteps table{};
   for (unsigned pairs = 0; pairs < 16; ++pairs) {
     unsigned q = 0;
+    table.pairs[pairs] =
+        static_cast<std::uint8_t>((pairs & 1) + (pairs >> 1 & 1) + (pairs >> 2 & 1) + (pairs >> 3));
     for (unsigned lane = 0; lane < 4; ++lane)
       for (unsigned t = 0; t < (pairs >> lane & 1 ? 4u : 2u); ++t)
         table.shuffle[pairs][q++] = static_cast<std::uint8_t>(lane * 4 + t);
@@ -402,7 +406,7 @@ constexpr PackSteps kPackSteps = MakePackSteps();
 // when a character among them is not strictly valid or its shape is not in
 // the table: the scalar path decides.
 __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(__m128i v, std::size_t& taken,
-                                                                         char16_t*& o) {
+                                                                        char16_t*& o) {
   unsigned continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
   if (continuation & 1) return false;
   const BlockStep& step = kBlockSteps.step[(~continuation >> 1) & 0xFFF];
@@ -410,8 +414,8 @@ __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(__m128i 
   // Payload bits of each byte by its high nibble (a lead 0xF8-0xFF keeps a
   // bit that puts it out of range), and a tag saying how long the sequence
   // is that the byte leads: 1, 2, 4, 8 for 1 to 4 bytes, 0 for continuation.
-  const __m128i payload_mask =
-      _mm_setr_epi8(0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x3F, 0x3F, 0x3F, 0x3F, 0x1F, 0x1F, 0x0F, 0x0F);
+  const __m128i payload_mask = _mm_setr_epi8(0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x3F, 0x3F, 0x3F,
+                                             0x3F, 0x1F, 0x1F, 0x0F, 0x0F);
   const __m128i lead_tags = _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 4, 8);
   __m128i nibbles = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
   __m128i payload = _mm_and_si128(v, _mm_shuffle_epi8(payload_mask, nibbles));
@@ -431,12 +435,12 @@ __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(__m128i 
   __m128i two = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7F));
   __m128i three = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7FF));
   __m128i four = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0xFFFF));
-  __m128i expected = _mm_add_epi32(
-      _mm_add_epi32(_mm_set1_epi32(1), _mm_and_si128(two, _mm_set1_epi32(0x200 - 1))),
-      _mm_add_epi32(_mm_and_si128(three, _mm_set1_epi32(0x40000 - 0x200)),
-                    _mm_and_si128(four, _mm_set1_epi32(0x8000000 - 0x40000))));
-  __m128i surrogate =
-      _mm_cmpeq_epi32(_mm_and_si128(cp, _mm_set1_epi32(static_cast<int>(0xFFFFF800))), _mm_set1_epi32(0xD800));
+  __m128i expected =
+      _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(1), _mm_and_si128(two, _mm_set1_epi32(0x200 - 1))),
+                    _mm_add_epi32(_mm_and_si128(three, _mm_set1_epi32(0x40000 - 0x200)),
+                                  _mm_and_si128(four, _mm_set1_epi32(0x8000000 - 0x40000))));
+  __m128i surrogate = _mm_cmpeq_epi32(_mm_and_si128(cp, _mm_set1_epi32(static_cast<int>(0xFFFFF800))),
+                                      _mm_set1_epi32(0xD800));
   __m128i too_large = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x10FFFF));
   unsigned good32 = static_cast<unsigned>(_mm_movemask_epi8(
       _mm_andnot_si128(_mm_or_si128(surrogate, too_large), _mm_cmpeq_epi32(tags, expected))));
@@ -450,20 +454,21 @@ __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(__m128i 
       _mm_or_si128(_mm_srli_epi32(offset, 10), _mm_set1_epi32(0xD800)),
       _mm_slli_epi32(_mm_or_si128(_mm_and_si128(offset, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00)), 16));
   __m128i units = _mm_or_si128(_mm_and_si128(four, pair), _mm_andnot_si128(four, cp));
-  units = _mm_shuffle_epi8(units, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackSteps.shuffle[pairs])));
+  units =
+      _mm_shuffle_epi8(units, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackSteps.shuffle[pairs])));
   __m128i keep_wide = _mm_set1_epi32(static_cast<int>(wide));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
                    _mm_or_si128(_mm_and_si128(keep_wide, units), _mm_andnot_si128(keep_wide, pieces)));
-  o += step.count + static_cast<unsigned>(__builtin_popcount(pairs));
+  o += step.count + kPackSteps.pairs[pairs];
   taken += step.consumed;
   return true;
 }
 
 // DecodeByLead by blocks of 16 bytes (DecodeBlock), one character by the
-// scalar path where a block cannot be taken. Needs n >= 8; reads only
-// s[0, n).
+// scalar path where a block cannot be taken. Needs n >= 16 (shorter texts
+// are faster by lead); reads only s[0, n).
 __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned char* s, std::size_t n,
-                                                                 char16_t* out) {
+                                                               char16_t* out) {
   std::size_t i = 0;
   char16_t* o = out;
   while (i + 16 <= n) {
@@ -481,29 +486,17 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     if (!DecodeBlock(v, i, o) && !DecodeOne(s, i, n, o)) return static_cast<std::size_t>(o - out);
   }
-  // The last bytes: `last` holds s[base, base + 16), zeros past n (ASCII
-  // characters whose units are taken back), and is shifted down to s[i].
+  // The last bytes: `last` holds the last 16, shifted down to s[i] with
+  // zeros past n (ASCII characters whose units are taken back).
   if (n - i >= 8) {
     alignas(16) static constexpr unsigned char kShift[32] = {
         0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
         0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
-    std::size_t base;
-    __m128i last;
-    if (n >= 16) {
-      base = n - 16;
-      last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base));
-    } else {  // 8 to 15 bytes: the first 8 and the last 8, moved into place
-      base = 0;
-      std::uint64_t head, end;
-      std::memcpy(&head, s, 8);
-      std::memcpy(&end, s + n - 8, 8);
-      __m128i moved = _mm_shuffle_epi8(_mm_slli_si128(_mm_cvtsi64_si128(static_cast<long long>(end)), 8),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift + 16 - n)));
-      last = _mm_or_si128(_mm_cvtsi64_si128(static_cast<long long>(head)),
-                          _mm_and_si128(moved, _mm_set_epi64x(-1, 0)));
-    }
+    std::size_t base = n - 16;
+    __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base));
     while (i + 8 <= n) {
-      __m128i v = _mm_shuffle_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift + (i - base))));
+      __m128i v =
+          _mm_shuffle_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift + (i - base))));
       if (!DecodeBlock(v, i, o) && !DecodeOne(s, i, n, o)) return static_cast<std::size_t>(o - out);
     }
     if (i > n) {
@@ -520,7 +513,7 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
 
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
 #if PLATFORM_UTF8_SSSE3
-  if (n >= 8 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
+  if (n >= 16 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
 #endif
   return DecodeByLead<true>(s, n, out);
 }
