@@ -465,8 +465,8 @@ __attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(__m128i 
 }
 
 // DecodeByLead by blocks of 16 bytes (DecodeBlock), one character by the
-// scalar path where a block cannot be taken. Needs n >= 16 (shorter texts
-// are faster by lead); reads only s[0, n).
+// scalar path where a block cannot be taken. Needs n >= 16; reads only
+// s[0, n).
 __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned char* s, std::size_t n,
                                                                char16_t* out) {
   std::size_t i = 0;
@@ -513,7 +513,8 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
 
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
 #if PLATFORM_UTF8_SSSE3
-  if (n >= 16 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
+  // Below 32 bytes the lead-byte path is as fast (measured on 16-byte texts).
+  if (n >= 32 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
 #endif
   return DecodeByLead<true>(s, n, out);
 }
