@@ -293,9 +293,233 @@ std::size_t DecodeByLead(const unsigned char* s, std::size_t n, char16_t* out) {
   return static_cast<std::size_t>(o - out);
 }
 
+// Converts the strictly valid character at s[i] (i < n) to o and steps past
+// it; false when there is none.
+inline bool DecodeOne(const unsigned char* s, std::size_t& i, std::size_t n, char16_t*& o) {
+  unsigned lead = s[i];
+  if (lead < 0x80) {
+    *o++ = static_cast<char16_t>(lead);
+    ++i;
+    return true;
+  }
+  switch (StrictSequence(s, i, n)) {
+    case 2:
+      *o++ = static_cast<char16_t>((lead & 0x1F) << 6 | (s[i + 1] & 0x3F));
+      i += 2;
+      return true;
+    case 3:
+      *o++ = static_cast<char16_t>((lead & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+      i += 3;
+      return true;
+    case 4: {
+      unsigned cp =
+          (lead & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+      o[0] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+      o[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+      o += 2;
+      i += 4;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+#if PLATFORM_UTF8_SSSE3
+
+// How the block transcoder takes the characters that begin a block of 16
+// bytes, for each pattern of character starts among bytes 1 to 12 (bit k-1
+// set: byte k is not a continuation byte). The characters taken end at a
+// start within the first 13 bytes, so each is known whole. `shuffle` gathers
+// their bytes, last byte lowest: into 16-bit lanes (up to 8 characters of 1
+// or 2 bytes) or, when that takes fewer, into 32-bit lanes (up to 4
+// characters of 1 to 4 bytes). `consumed` 0: the first character is longer
+// than 4 bytes, which the scalar path rejects.
+struct BlockStep {
+  std::uint8_t shuffle[16];
+  std::uint16_t lanes;  // movemask bits of the lanes taken
+  std::uint8_t consumed;
+  std::uint8_t count;
+  std::uint8_t wide;
+};
+
+struct BlockSteps {
+  BlockStep step[4096];
+};
+
+constexpr BlockSteps MakeBlockSteps() {
+  BlockSteps table{};
+  for (unsigned mask = 0; mask < 4096; ++mask) {
+    unsigned starts[14] = {}, count = 0;
+    starts[count++] = 0;
+    for (unsigned k = 1; k <= 12; ++k)
+      if (mask >> (k - 1) & 1) starts[count++] = k;
+    unsigned chars = count - 1;  // characters known whole
+    auto length = [&](unsigned c) { return starts[c + 1] - starts[c]; };
+    unsigned narrow = 0, wide = 0;
+    while (narrow < chars && narrow < 8 && length(narrow) <= 2) ++narrow;
+    while (wide < chars && wide < 4 && length(wide) <= 4) ++wide;
+    BlockStep& step = table.step[mask];
+    for (auto& b : step.shuffle) b = 0x80;
+    bool use_wide = wide > narrow;
+    unsigned taken = use_wide ? wide : narrow, lane = use_wide ? 4 : 2;
+    for (unsigned c = 0; c < taken; ++c)
+      for (unsigned t = 0; t < length(c); ++t)
+        step.shuffle[c * lane + t] = static_cast<std::uint8_t>(starts[c] + length(c) - 1 - t);
+    step.consumed = static_cast<std::uint8_t>(starts[taken]);
+    step.count = static_cast<std::uint8_t>(taken);
+    step.wide = use_wide;
+    step.lanes = static_cast<std::uint16_t>((1u << (taken * lane)) - 1);
+  }
+  return table;
+}
+
+constexpr BlockSteps kBlockSteps = MakeBlockSteps();
+
+// Byte shuffles that pack four 32-bit lanes of UTF-16 into units: two bytes
+// of each lane, four of those whose bit is set in the index (surrogate
+// pairs).
+struct PackSteps {
+  std::uint8_t shuffle[16][16];
+  std::uint8_t pairs[16];  // bits set in the index (no popcnt instruction assumed)
+};
+
+constexpr PackSteps MakePackSteps() {
+  PackSteps table{};
+  for (unsigned pairs = 0; pairs < 16; ++pairs) {
+    unsigned q = 0;
+    table.pairs[pairs] =
+        static_cast<std::uint8_t>((pairs & 1) + (pairs >> 1 & 1) + (pairs >> 2 & 1) + (pairs >> 3));
+    for (unsigned lane = 0; lane < 4; ++lane)
+      for (unsigned t = 0; t < (pairs >> lane & 1 ? 4u : 2u); ++t)
+        table.shuffle[pairs][q++] = static_cast<std::uint8_t>(lane * 4 + t);
+    while (q < 16) table.shuffle[pairs][q++] = 0x80;
+  }
+  return table;
+}
+
+constexpr PackSteps kPackSteps = MakePackSteps();
+
+// Converts the characters at the start of the 16 bytes v as one BlockStep,
+// adds the bytes taken to `taken` and moves o past the units. Writes 8 units
+// at o, never more units than the bytes taken. False, with nothing taken,
+// when a character among them is not strictly valid or its shape is not in
+// the table: the scalar path decides.
+__attribute__((target("ssse3"), always_inline)) inline bool DecodeBlock(__m128i v, std::size_t& taken,
+                                                                        char16_t*& o) {
+  unsigned continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+  if (continuation & 1) return false;
+  const BlockStep& step = kBlockSteps.step[(~continuation >> 1) & 0xFFF];
+  if (step.consumed == 0) return false;
+  // Payload bits of each byte by its high nibble (a lead 0xF8-0xFF keeps a
+  // bit that puts it out of range), and a tag saying how long the sequence
+  // is that the byte leads: 1, 2, 4, 8 for 1 to 4 bytes, 0 for continuation.
+  const __m128i payload_mask = _mm_setr_epi8(0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x3F, 0x3F, 0x3F,
+                                             0x3F, 0x1F, 0x1F, 0x0F, 0x0F);
+  const __m128i lead_tags = _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 4, 8);
+  __m128i nibbles = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
+  __m128i payload = _mm_and_si128(v, _mm_shuffle_epi8(payload_mask, nibbles));
+  __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step.shuffle));
+  __m128i bytes = _mm_shuffle_epi8(payload, shuffle);
+  // A lane's lead tag lands in the byte of the lane's length: it matches
+  // the tag the code point's shortest form asks for only when the lead
+  // announced that length and the form is not overlong.
+  __m128i tags = _mm_shuffle_epi8(_mm_shuffle_epi8(lead_tags, nibbles), shuffle);
+  __m128i pieces = _mm_maddubs_epi16(bytes, _mm_set1_epi16(0x4001));  // low byte + 64 * high byte
+  // Both lane widths are worked out and one is kept: in text that changes
+  // script often, a branch on the width would be mispredicted half the time.
+  __m128i two16 = _mm_cmpgt_epi16(pieces, _mm_set1_epi16(0x7F));
+  __m128i expected16 = _mm_add_epi16(_mm_set1_epi16(1), _mm_and_si128(two16, _mm_set1_epi16(0x1FF)));
+  unsigned good16 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(tags, expected16)));
+  __m128i cp = _mm_madd_epi16(pieces, _mm_set1_epi32(0x10000001));  // low piece + 4096 * high piece
+  __m128i two = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7F));
+  __m128i three = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7FF));
+  __m128i four = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0xFFFF));
+  __m128i expected =
+      _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(1), _mm_and_si128(two, _mm_set1_epi32(0x200 - 1))),
+                    _mm_add_epi32(_mm_and_si128(three, _mm_set1_epi32(0x40000 - 0x200)),
+                                  _mm_and_si128(four, _mm_set1_epi32(0x8000000 - 0x40000))));
+  __m128i surrogate = _mm_cmpeq_epi32(_mm_and_si128(cp, _mm_set1_epi32(static_cast<int>(0xFFFFF800))),
+                                      _mm_set1_epi32(0xD800));
+  __m128i too_large = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x10FFFF));
+  unsigned good32 = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_andnot_si128(_mm_or_si128(surrogate, too_large), _mm_cmpeq_epi32(tags, expected))));
+  unsigned wide = 0u - step.wide;  // all ones for 32-bit lanes
+  unsigned good = (good32 & wide) | (good16 & ~wide);
+  if ((good & step.lanes) != step.lanes) return false;
+  unsigned pairs =
+      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(four))) & ((1u << step.count) - 1) & wide;
+  __m128i offset = _mm_sub_epi32(cp, _mm_set1_epi32(0x10000));
+  __m128i pair = _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi32(offset, 10), _mm_set1_epi32(0xD800)),
+      _mm_slli_epi32(_mm_or_si128(_mm_and_si128(offset, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00)), 16));
+  __m128i units = _mm_or_si128(_mm_and_si128(four, pair), _mm_andnot_si128(four, cp));
+  units =
+      _mm_shuffle_epi8(units, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackSteps.shuffle[pairs])));
+  __m128i keep_wide = _mm_set1_epi32(static_cast<int>(wide));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                   _mm_or_si128(_mm_and_si128(keep_wide, units), _mm_andnot_si128(keep_wide, pieces)));
+  o += step.count + kPackSteps.pairs[pairs];
+  taken += step.consumed;
+  return true;
+}
+
+// DecodeByLead by blocks of 16 bytes (DecodeBlock), one character by the
+// scalar path where a block cannot be taken. Needs n >= 16; reads only
+// s[0, n).
+__attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned char* s, std::size_t n,
+                                                               char16_t* out) {
+  std::size_t i = 0;
+  char16_t* o = out;
+  while (i + 16 <= n) {
+    // Runs of ASCII without waiting on their length.
+    for (;;) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(v) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+      i += 16;
+      o += 16;
+      if (i + 16 > n) break;
+    }
+    if (i + 16 > n) break;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if (!DecodeBlock(v, i, o) && !DecodeOne(s, i, n, o)) return static_cast<std::size_t>(o - out);
+  }
+  // The last bytes: `last` holds the last 16, shifted down to s[i] with
+  // zeros past n (ASCII characters whose units are taken back).
+  if (n - i >= 8) {
+    alignas(16) static constexpr unsigned char kShift[32] = {
+        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    std::size_t base = n - 16;
+    __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base));
+    while (i + 8 <= n) {
+      __m128i v =
+          _mm_shuffle_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift + (i - base))));
+      if (!DecodeBlock(v, i, o) && !DecodeOne(s, i, n, o)) return static_cast<std::size_t>(o - out);
+    }
+    if (i > n) {
+      o -= i - n;
+      i = n;
+    }
+  }
+  return static_cast<std::size_t>(o - out) + DecodeByLead<false>(s + i, n - i, o);
+}
+
+#endif
+
 }  // namespace
 
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
+#if PLATFORM_UTF8_SSSE3
+  // Below 32 bytes the lead-byte path is as fast (measured on 16-byte texts).
+  if (n >= 32 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
+#endif
+  return DecodeByLead<true>(s, n, out);
+}
+
+std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out) {
   return DecodeByLead<true>(s, n, out);
 }
 

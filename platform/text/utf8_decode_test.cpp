@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -347,6 +349,7 @@ namespace {
 // cut sequences fall on and around the 16-byte ASCII steps and the end.
 TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
   const std::vector<std::string> pieces = {"a",
+                                           "0123456789abcdefghij",
                                            "The quick brown fox ",
                                            "\xC3\xA9",
                                            "\xE2\x82\xAC",
@@ -382,13 +385,20 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
     while (s.size() < length) s += pieces[rng() % pieces.size()];
     if (rng() % 3) s.insert(rng() % (s.size() + 1), faults[rng() % faults.size()]);
     if (rng() % 3 == 0) s.resize(rng() % (s.size() + 1));
-    auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
+    // Input and output in blocks of their exact size, so that a read or
+    // write past either end is an overrun the sanitizer sees.
     std::size_t n = s.size();
-    std::vector<char16_t> fast(n), slow(n);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[n]);
+    std::memcpy(bytes.get(), s.data(), n);
+    const unsigned char* p = bytes.get();
+    std::vector<char16_t> fast(n), slow(n), plain(n);
     std::size_t fast_units = zorvplatform::utf8::DecodeValidPrefix(p, n, fast.data());
     std::size_t slow_units = zorvplatform::utf8::DecodeValidPrefixScalar(p, n, slow.data());
+    std::size_t plain_units = zorvplatform::utf8::DecodeValidPrefixByLead(p, n, plain.data());
     ASSERT_EQ(fast_units, slow_units) << Hex(s);
+    ASSERT_EQ(plain_units, slow_units) << Hex(s);
     ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fast_units, slow.begin())) << Hex(s);
+    ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + plain_units, slow.begin())) << Hex(s);
     std::u16string wide(fast.data(), fast_units);
     ASSERT_EQ(std::string(CUtf8String(wide.c_str()).c_str()), s.substr(0, Check(s))) << Hex(s);
   }

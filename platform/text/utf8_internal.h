@@ -48,4 +48,8 @@ std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* o
 // DecodeValidPrefix without SIMD instructions; the same results.
 std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char16_t* out);
 
+// The path DecodeValidPrefix takes on processors without SSSE3 (SSE2 runs of
+// ASCII and of 2-byte characters on x86-64); the same results.
+std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out);
+
 }  // namespace zorvplatform::utf8
