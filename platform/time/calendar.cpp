@@ -68,8 +68,11 @@ void SetDate(SYSTEMTIME& st, std::uint32_t z) {
 }
 
 bool FieldsInRange(const SYSTEMTIME& st) {
-  return st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 && st.wDay <= DaysInMonth(st.wYear, st.wMonth) &&
-         st.wHour <= 23 && st.wMinute <= 59 && st.wSecond <= 59;
+  // Days up to 28 are in every month; the month's length is looked up only
+  // beyond that.
+  return st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 &&
+         (st.wDay <= 28 || st.wDay <= DaysInMonth(st.wYear, st.wMonth)) && st.wHour <= 23 &&
+         st.wMinute <= 59 && st.wSecond <= 59;
 }
 
 }  // namespace
@@ -101,6 +104,13 @@ bool SystemTimeToTicks(const SYSTEMTIME& st, std::uint64_t& ticks) {
   const std::uint64_t days = DayNumber(st.wYear, st.wMonth, st.wDay) - kDay1601;
   const std::uint32_t ms = ((st.wHour * 60u + st.wMinute) * 60u + st.wSecond) * 1000u + st.wMilliseconds;
   ticks = (days * kMsPerDay + ms) * kTicksPerMillisecond;
+  return true;
+}
+
+bool SystemTimeToDaySecond(const SYSTEMTIME& st, std::uint32_t& day, std::uint32_t& second) {
+  if (!IsConvertibleSystemTime(st)) return false;
+  day = DayNumber(st.wYear, st.wMonth, st.wDay) - kDay1601;
+  second = (st.wHour * 60u + st.wMinute) * 60u + st.wSecond;
   return true;
 }
 

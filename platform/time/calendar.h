@@ -59,6 +59,11 @@ bool IsConvertibleSystemTime(const SYSTEMTIME& st);
 // IsConvertibleSystemTime(st).
 bool SystemTimeToTicks(const SYSTEMTIME& st, std::uint64_t& ticks);
 
+// The fields as days since 1601-01-01 and the second of that day
+// (milliseconds left out); false (outputs untouched) unless
+// IsConvertibleSystemTime(st).
+bool SystemTimeToDaySecond(const SYSTEMTIME& st, std::uint32_t& day, std::uint32_t& second);
+
 // FileTimeToSystemTime: the fields of a tick count to the millisecond, with
 // the day-of-week; false (st untouched) for a count above 0x7FFFFFFFFFFFFFFF
 // (counts above kMaxTimeStamp give year 30828, as on Windows).

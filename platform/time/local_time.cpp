@@ -8,31 +8,31 @@ namespace zorvplatform {
 namespace {
 
 using calendar::kTicksPerSecond;
-using calendar::kUnixEpochTicks;
+using calendar::kUnixEpochSeconds;
 
-// Unix seconds of a tick count, rounded down.
-std::int64_t UnixSeconds(std::uint64_t ticks) {
-  const std::int64_t delta = static_cast<std::int64_t>(ticks - kUnixEpochTicks);
-  const std::int64_t q = delta / static_cast<std::int64_t>(kTicksPerSecond);
-  return (delta % static_cast<std::int64_t>(kTicksPerSecond) < 0) ? q - 1 : q;
+// Unix seconds of a day since 1601 and a second of that day.
+std::int64_t UnixSeconds(std::uint32_t day, std::uint32_t second) {
+  return std::int64_t{day} * 86400 + second - kUnixEpochSeconds;
 }
 
-// The valid fields `st` (`ticks`) moved by `seconds`; false below zero or
-// beyond the calendar. A move within the same day changes the clock fields
-// only, which spares the calendar.
-bool Shifted(const SYSTEMTIME& st, std::uint64_t ticks, std::int64_t seconds, SYSTEMTIME& out) {
-  const std::int64_t second = st.wHour * 3600 + st.wMinute * 60 + st.wSecond + seconds;
-  if (second >= 0 && second < 86400) {
-    const auto s = static_cast<std::uint32_t>(second);
+// The valid fields `st` (on `day` at `second`) moved by `seconds`; false
+// below zero or beyond the calendar. A move within the same day changes the
+// clock fields only, which spares the calendar.
+bool Shifted(const SYSTEMTIME& st, std::uint32_t day, std::uint32_t second, std::int64_t seconds,
+             SYSTEMTIME& out) {
+  const std::int64_t moved = std::int64_t{second} + seconds;
+  if (moved >= 0 && moved < 86400) {
+    const auto s = static_cast<std::uint32_t>(moved);
     out = st;
     out.wHour = static_cast<WORD>(s / 3600);
     out.wMinute = static_cast<WORD>(s / 60 % 60);
     out.wSecond = static_cast<WORD>(s % 60);
-    out.wDayOfWeek = static_cast<WORD>((ticks / calendar::kTicksPerDay + 1) % 7);
+    out.wDayOfWeek = static_cast<WORD>((day + 1) % 7);
     return true;
   }
   const std::int64_t shifted =
-      static_cast<std::int64_t>(ticks) + seconds * static_cast<std::int64_t>(kTicksPerSecond);
+      (std::int64_t{day} * 86400 + moved) * static_cast<std::int64_t>(kTicksPerSecond) +
+      st.wMilliseconds * static_cast<std::int64_t>(calendar::kTicksPerMillisecond);
   if (shifted < 0) return false;
   return calendar::TicksToSystemTime(static_cast<std::uint64_t>(shifted), out);
 }
@@ -40,15 +40,15 @@ bool Shifted(const SYSTEMTIME& st, std::uint64_t ticks, std::int64_t seconds, SY
 }  // namespace
 
 bool UtcToSystemLocal(const SYSTEMTIME& utc, SYSTEMTIME& local) {
-  std::uint64_t ticks = 0;
-  if (!calendar::SystemTimeToTicks(utc, ticks)) return false;
-  return Shifted(utc, ticks, tz::SystemZoneHistory().OffsetAt(UnixSeconds(ticks)), local);
+  std::uint32_t day = 0, second = 0;
+  if (!calendar::SystemTimeToDaySecond(utc, day, second)) return false;
+  return Shifted(utc, day, second, tz::SystemZoneHistory().OffsetAt(UnixSeconds(day, second)), local);
 }
 
 bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
-  std::uint64_t ticks = 0;
-  if (!calendar::SystemTimeToTicks(local, ticks)) return false;
-  const std::int64_t wall = UnixSeconds(ticks);  // the wall clock read as UTC
+  std::uint32_t day = 0, second = 0;
+  if (!calendar::SystemTimeToDaySecond(local, day, second)) return false;
+  const std::int64_t wall = UnixSeconds(day, second);  // the wall clock read as UTC
   // The offset a day earlier is the one in force before any change near the
   // wall time; if it still holds at wall - offset, that is the first (or
   // only) reading. Otherwise the offset after the change holds, unless the
@@ -56,9 +56,9 @@ bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
   const tz::ZoneHistory& zone = tz::SystemZoneHistory();
   const std::int64_t before = zone.OffsetAt(wall - 86400);
   const std::int64_t at = zone.OffsetAt(wall - before);
-  if (at == before) return Shifted(local, ticks, -before, utc);
+  if (at == before) return Shifted(local, day, second, -before, utc);
   const std::int64_t after = zone.OffsetAt(wall - at);
-  return Shifted(local, ticks, after == at ? -at : -before, utc);
+  return Shifted(local, day, second, after == at ? -at : -before, utc);
 }
 
 }  // namespace zorvplatform

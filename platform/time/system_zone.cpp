@@ -28,7 +28,14 @@ struct Snapshot {
   ZoneHistory history;
 
   bool LoadedForTz(const char* tzValue) const {
-    return (tzValue != nullptr) == hasTz && (!hasTz || std::strcmp(tz.c_str(), tzValue) == 0);
+    if (tzValue == nullptr || !hasTz) return (tzValue != nullptr) == hasTz;
+    // Inline, byte by byte: the value is short, and a call costs more. A
+    // byte is read only after the one before it matched a non-null byte.
+    const char* loaded = tz.c_str();
+    for (;; ++tzValue, ++loaded) {
+      if (*tzValue != *loaded) return false;
+      if (*loaded == '\0') return true;
+    }
   }
   bool LoadedForTzdir(const char* tzdirValue) const {
     if (!hasTz) return true;  // TZDIR does not matter for /etc/localtime

@@ -215,11 +215,52 @@ constexpr int kCycleYears = 400;
 constexpr std::int64_t kLimitSeconds = 884541340800;
 constexpr std::int64_t kCycleSeconds = 146097 * kSecondsPerDay;
 
+// 2^22 seconds, about 48 days: shorter than the time between most changes.
+constexpr int kBucketShift = 22;
+// The explicit transitions are indexed over their last 2^34 seconds (about
+// 540 years); earlier instants are searched for.
+constexpr std::int64_t kIndexedSpan = std::int64_t{1} << 34;
+
 }  // namespace
 
+void ZoneHistory::BucketIndex::Build(const std::vector<std::int64_t>& times, std::int64_t from,
+                                     std::int64_t to) {
+  start = from;
+  first.clear();
+  if (to < from) return;
+  const std::int64_t count = ((to - from) >> kBucketShift) + 1;
+  first.reserve(static_cast<std::size_t>(count));
+  auto it = times.begin();
+  for (std::int64_t b = 0; b < count; ++b) {
+    const std::int64_t bucketStart = from + (b << kBucketShift);
+    while (it != times.end() && *it <= bucketStart) ++it;
+    first.push_back(static_cast<std::uint32_t>(it - times.begin()));
+  }
+}
+
+std::size_t ZoneHistory::BucketIndex::CountUpTo(const std::vector<std::int64_t>& times,
+                                                std::int64_t t) const {
+  // Unsigned: an instant before `start` gives a bucket beyond the last.
+  const std::uint64_t bucket =
+      (static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(start)) >> kBucketShift;
+  if (bucket >= first.size())
+    return static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+  std::size_t i = first[bucket];
+  while (i < times.size() && times[i] <= t) ++i;
+  return i;
+}
+
 void ZoneHistory::BuildRuleCycle() {
+  transitionIndex_.first.clear();
+  if (!transitions_.empty())
+    transitionIndex_.Build(transitions_,
+                           transitions_.back() < LLONG_MIN + kIndexedSpan
+                               ? transitions_.front()
+                               : std::max(transitions_.front(), transitions_.back() - kIndexedSpan),
+                           transitions_.back());
   cycleTimes_.clear();
   cycleOffsets_.clear();
+  cycleIndex_.first.clear();
   if (!hasRule_ || !rule_.hasDst) return;
   // The cycle starts with the year of the last explicit transition; two
   // years before it and one after cover rules whose transitions cross a
@@ -250,23 +291,22 @@ void ZoneHistory::BuildRuleCycle() {
     cycleTimes_.push_back(when);
     cycleOffsets_.push_back(offset);
   }
+  cycleIndex_.Build(cycleTimes_, cycleStart_, cycleStart_ + kCycleSeconds - 1);
 }
 
 std::int32_t ZoneHistory::OffsetAt(std::int64_t unixSeconds) const {
   if (!transitions_.empty() && unixSeconds < transitions_.back()) {
-    const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), unixSeconds);
-    return after == transitions_.begin()
-               ? initial_
-               : offsets_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
+    const std::size_t count = transitionIndex_.CountUpTo(transitions_, unixSeconds);
+    return count == 0 ? initial_ : offsets_[count - 1];
   }
   if (!hasRule_) return transitions_.empty() ? initial_ : offsets_.back();
   if (cycleTimes_.empty()) return -rule_.stdOffset;
   const std::int64_t clamped = std::clamp(unixSeconds, -kLimitSeconds, kLimitSeconds);
   const std::int64_t t = clamped - FloorDivide(clamped - cycleStart_, kCycleSeconds) * kCycleSeconds;
-  const auto after = std::upper_bound(cycleTimes_.begin(), cycleTimes_.end(), t);
-  // The years before the cycle are in the table, so `after` is not the first.
-  if (after == cycleTimes_.begin()) return -rule_.stdOffset;
-  return cycleOffsets_[static_cast<std::size_t>(after - cycleTimes_.begin() - 1)];
+  const std::size_t count = cycleIndex_.CountUpTo(cycleTimes_, t);
+  // The years before the cycle are in the table, so `count` is not zero.
+  if (count == 0) return -rule_.stdOffset;
+  return cycleOffsets_[count - 1];
 }
 
 }  // namespace zorvplatform::tz

@@ -56,6 +56,19 @@ class ZoneHistory {
   std::int32_t OffsetAt(std::int64_t unixSeconds) const;
 
  private:
+  // Where to start looking for a time among sorted `times`: the instants
+  // from `start` on fall into buckets of 2^kBucketShift seconds, and
+  // `first[b]` counts the times at or before the start of bucket b. A
+  // bucket holds one transition at most in most zones, so a lookup inside
+  // the buckets is a load and a compare or two.
+  struct BucketIndex {
+    std::int64_t start = 0;
+    std::vector<std::uint32_t> first;
+    void Build(const std::vector<std::int64_t>& times, std::int64_t from, std::int64_t to);
+    // The number of `times` at or before t.
+    std::size_t CountUpTo(const std::vector<std::int64_t>& times, std::int64_t t) const;
+  };
+
   void BuildRuleCycle();
 
   std::vector<std::int64_t> transitions_;
@@ -69,6 +82,8 @@ class ZoneHistory {
   std::int64_t cycleStart_ = 0;
   std::vector<std::int64_t> cycleTimes_;
   std::vector<std::int32_t> cycleOffsets_;
+  BucketIndex transitionIndex_;
+  BucketIndex cycleIndex_;
 };
 
 }  // namespace zorvplatform::tz

@@ -168,6 +168,47 @@ TEST(TzifTest, ZoneHistoryUsesTransitionsThenTheRule) {
   EXPECT_EQ(v2.OffsetAt(4118083200), 7200);  // unchanged by the failed load
 }
 
+// Transitions far apart, in clusters seconds apart, and on and around the
+// 2^22-second steps from 2^34 seconds before the last one: every instant
+// next to each transition gets the offset a linear search gives.
+TEST(TzifTest, ZoneHistoryFindsEveryTransition) {
+  TzifParts parts = BerlinParts();
+  parts.types = {{3600, false, 0}, {7200, true, 4}, {0, false, 0}};
+  parts.footer = "";  // the last offset stays
+  const std::int64_t last = 1900000000, step = std::int64_t{1} << 22,
+                     indexed = last - (std::int64_t{1} << 34);
+  parts.transitions = {-(std::int64_t{1} << 59), indexed - 20000000000, indexed - 1, indexed, indexed + 1};
+  for (std::int64_t t = indexed + step - 1; t < last - 2 * step; t += 37 * step + 12345) {
+    for (std::int64_t d :
+         {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, std::int64_t{3600}, step - (t - indexed) % step})
+      if (parts.transitions.back() < t + d) parts.transitions.push_back(t + d);
+  }
+  parts.transitions.push_back(last - step);
+  parts.transitions.push_back(last);
+  parts.transitionTypes.clear();
+  for (std::size_t i = 0; i < parts.transitions.size(); ++i)
+    parts.transitionTypes.push_back(static_cast<std::uint8_t>((i * 7 + i / 3) % 3));
+  // Times before 1901 have no 32-bit form: the file holds its data in the
+  // 64-bit block only, as slim files do.
+  std::string bytes;
+  tziftesting::PutBlock(bytes, TzifParts{}, 4);
+  tziftesting::PutBlock(bytes, parts, 8);
+  bytes += "\n" + parts.footer + "\n";
+  zorvplatform::tz::ZoneHistory history;
+  ASSERT_TRUE(history.Load(bytes));
+  const auto expected = [&](std::int64_t t) {
+    std::int32_t offset = parts.types[0].utcOffset;
+    for (std::size_t i = 0; i < parts.transitions.size() && parts.transitions[i] <= t; ++i)
+      offset = parts.types[parts.transitionTypes[i]].utcOffset;
+    return offset;
+  };
+  int differences = 0;
+  for (std::int64_t transition : parts.transitions)
+    for (std::int64_t t : {transition - 1, transition, transition + 1})
+      if (history.OffsetAt(t) != expected(t) && ++differences <= 3)
+        ADD_FAILURE() << "at " << t << ": " << history.OffsetAt(t) << " instead of " << expected(t);
+}
+
 }  // namespace
 
 namespace {
