@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,21 +68,6 @@ SystemZoneSetting ReadSystemZoneSetting() {
     setting.localtimeTarget.assign(target, static_cast<std::size_t>(n));
   }
   return setting;
-}
-
-int CurrentUtcYear() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  // Civil year from days since 1970-01-01 (proleptic Gregorian).
-  long long days = now.tv_sec / 86400 - (now.tv_sec % 86400 < 0 ? 1 : 0);
-  days += 719468;
-  long long era = (days >= 0 ? days : days - 146096) / 146097;
-  long long doe = days - era * 146097;
-  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  long long mp = (5 * doy + 2) / 153;
-  long long year = yoe + era * 400 + (mp >= 10 ? 1 : 0);
-  return static_cast<int>(year);
 }
 
 }  // namespace zorvplatform::os

@@ -30,7 +30,4 @@ SystemZoneSetting ReadSystemZoneSetting();
 // Path of the file that describes the system zone when it is not a link.
 extern const char* const kLocaltimePath;
 
-// The current UTC calendar year of the system clock.
-int CurrentUtcYear();
-
 }  // namespace zorvplatform::os

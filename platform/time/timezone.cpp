@@ -1,4 +1,5 @@
 // CTimeZone: the catalogue of the zone database and explicit-zone conversion.
+#include "libplatform/time.h"
 #include "libplatform/timezone.h"
 
 #include <map>
@@ -80,7 +81,7 @@ struct CTimeZone::Impl {
     const tz::ZoneList list = ReadZoneList(dir);
     const SystemZone system = FindSystemZone(dir);
     const std::string systemName = tz::ResolveLink(list, system.name);
-    const int year = os::CurrentUtcYear();
+    const int year = CTimeStamp(true).GetSystemTime().wYear;
     std::string bytes;
     CString sameBytes;  // the first zone whose file equals the system zone's
     for (const std::string& name : list.zones) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "libplatform/time.h"
 #include "libplatform/timezone.h"
 #include "platform/os/os_tz.h"
 #include "platform/time/calendar.h"
@@ -139,7 +140,7 @@ TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
   CString current;
   ASSERT_TRUE(zones.GetTimeZones(keys, current));
 
-  const int year = os::CurrentUtcYear();
+  const int year = CTimeStamp(true).GetSystemTime().wYear;
   std::vector<std::string> names;
   for (const CString& key : keys) names.push_back(U8(key));
   std::map<std::string, ZoneHistory> oracle;

@@ -6,23 +6,12 @@
 namespace platformctl {
 namespace {
 
-// "YYYY-MM-DD hh:mm:ss UTC" for seconds since 1970 (days to civil date after
-// H. Hinnant's algorithm).
-std::string UtcText(long long seconds) {
-  long long days = seconds / 86400, rest = seconds % 86400;
-  if (rest < 0) rest += 86400, --days;
-  days += 719468;
-  long long era = (days >= 0 ? days : days - 146096) / 146097;
-  long long doe = days - era * 146097;
-  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  long long mp = (5 * doy + 2) / 153;
-  long long day = doy - (153 * mp + 2) / 5 + 1;
-  long long month = mp < 10 ? mp + 3 : mp - 9;
-  long long year = yoe + era * 400 + (month <= 2);
+// "YYYY-MM-DD hh:mm:ss UTC" for a build date in seconds since 1970.
+std::string UtcText(long seconds) {
+  const SYSTEMTIME t = zorvplatform::CTimeStamp(static_cast<LONG>(seconds)).GetSystemTime();
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC", year, month, day,
-                rest / 3600, rest / 60 % 60, rest % 60);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u UTC", t.wYear, t.wMonth, t.wDay, t.wHour,
+                t.wMinute, t.wSecond);
   return text;
 }
 
