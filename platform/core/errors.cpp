@@ -17,7 +17,7 @@ const WCHAR* XlatErrorCode(unsigned int code) {
   // One buffer per thread: a text lasts until the same thread's next call.
   thread_local WCHAR buffer[512];
   std::memset(buffer, 0, sizeof buffer);
-  std::string message = os::ErrorMessage(static_cast<int>(code));
+  std::string message = os::MessageOf(static_cast<int>(code));
   CString text = NameFromUtf8(message);
   int n = std::min(text.GetLength(), 511);
   std::memcpy(buffer, text.GetString(), static_cast<std::size_t>(n) * sizeof(WCHAR));

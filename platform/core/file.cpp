@@ -43,7 +43,7 @@ zorvplatform::os::OpenRequest RequestFor(UINT flags) {
 CFileException::CFileException(int cause, LONG osError, const WCHAR* fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
 
-int CFileException::OsErrorToException(LONG osError) { return zorvplatform::os::FileCauseFromError(osError); }
+int CFileException::OsErrorToException(LONG osError) { return static_cast<int>(zorvplatform::os::CauseOf(osError)); }
 
 void CFileException::ThrowOsError(LONG osError, const WCHAR* fileName) {
   throw new CFileException(OsErrorToException(osError), osError, fileName);

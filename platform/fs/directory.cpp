@@ -14,7 +14,7 @@ bool DirectoryExists(const WCHAR* path) {
   if (p.empty()) return false;
   if (p.size() > 1 && p.back() == u'/') p.remove_suffix(1);  // one only; "/" stays
   os::PathStatus status;
-  return os::Status(fs::Native(p), status) == 0 && status.is_directory;
+  return os::PathStatusOf(fs::Native(p), status) == 0 && status.is_directory;
 }
 
 void CreatePath(const WCHAR* path) {

@@ -34,7 +34,7 @@ FILETIME ToFileTime(const os::PathStatus& status) {
 
 bool Exists(std::u16string_view path) {
   os::PathStatus status;
-  return os::Status(fs::Native(path), status) == 0;
+  return os::PathStatusOf(fs::Native(path), status) == 0;
 }
 
 }  // namespace
@@ -75,19 +75,19 @@ void FileDelete(const WCHAR* path) {
 unsigned long long FileSize(const WCHAR* path) {
   std::u16string_view p = fs::View(path);
   os::PathStatus status;
-  if (p.empty() || os::Status(fs::Native(p), status) != 0 || status.is_directory) return 0;
+  if (p.empty() || os::PathStatusOf(fs::Native(p), status) != 0 || status.is_directory) return 0;
   return status.size;
 }
 
 void FileMakeWriteable(const WCHAR* path) {
   os::PathStatus status;
-  if (FileExists(path) && os::Status(fs::Native(fs::View(path)), status) == 0 && !status.owner_writable)
+  if (FileExists(path) && os::PathStatusOf(fs::Native(fs::View(path)), status) == 0 && !status.owner_writable)
     os::SetWritable(fs::Native(fs::View(path)), true);
 }
 
 void FileMakeReadOnly(const WCHAR* path) {
   os::PathStatus status;
-  if (FileExists(path) && os::Status(fs::Native(fs::View(path)), status) == 0 && status.owner_writable)
+  if (FileExists(path) && os::PathStatusOf(fs::Native(fs::View(path)), status) == 0 && status.owner_writable)
     os::SetWritable(fs::Native(fs::View(path)), false);
 }
 
@@ -98,7 +98,7 @@ FILETIME GetLastModificationTime(const WCHAR* path) {
   std::size_t slash = p.rfind(u'/');
   std::u16string_view last = slash == std::u16string_view::npos ? p : p.substr(slash + 1);
   if (!fs::HasWildcards(last))
-    return os::Status(fs::Native(p), status) == 0 ? ToFileTime(status) : FILETIME{0, 0};
+    return os::PathStatusOf(fs::Native(p), status) == 0 ? ToFileTime(status) : FILETIME{0, 0};
   std::u16string_view folder = slash == std::u16string_view::npos ? u"."
                                : slash == 0                       ? u"/"
                                                                   : p.substr(0, slash);

@@ -10,20 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/error.h"
+
 namespace zorvplatform::os {
-
-// ---- errors
-
-// System error codes the families above need by name.
-extern const int kErrorNotFound;
-extern const int kErrorBadHandle;
-extern const int kErrorInvalidArgument;
-extern const int kErrorWouldBlock;
-
-// The file-exception cause for a system error code (the one mapping table).
-int FileCauseFromError(int error);
-// The system's message for an error code; empty when it has none.
-std::string ErrorMessage(int error);
 
 // ---- files with share modes
 

@@ -24,7 +24,7 @@ struct PathStatus {
 };
 
 // Status of what `path` names, following symbolic links.
-int Status(const std::string& path, PathStatus& status);
+int PathStatusOf(const std::string& path, PathStatus& status);
 // Status of `path` itself (a symbolic link is not followed).
 int LinkStatus(const std::string& path, PathStatus& status);
 // Sets or clears every write permission bit; setting gives the owner's bit only.

@@ -17,40 +17,6 @@
 
 namespace zorvplatform::os {
 
-const int kErrorNotFound = ENOENT;
-const int kErrorBadHandle = EBADF;
-const int kErrorInvalidArgument = EINVAL;
-const int kErrorWouldBlock = EWOULDBLOCK;
-
-int FileCauseFromError(int error) {
-  // Cause codes of CFileException (framework.h).
-  switch (error) {
-    case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: case EINVAL: case EXDEV: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: case ETXTBSY: return 5;
-    case EBADF: return 6;
-    case EBUSY: return 7;
-    case EMLINK: return 8;
-    case ESPIPE: case EOVERFLOW: return 9;
-    case EIO: case ENXIO: case ENODEV: return 10;
-    case EWOULDBLOCK: return 11;
-    case EDEADLK: case ENOLCK: return 12;
-    case ENOSPC: case EDQUOT: case EFBIG: return 13;
-    default: return 1;
-  }
-}
-
-std::string ErrorMessage(int error) {
-  // Codes glibc does not know print as "Unknown error N": those have no text.
-  if (error < 0 || error > 4095) return {};
-  char buffer[512];
-  const char* text = strerror_r(error, buffer, sizeof buffer);
-  if (text == nullptr || std::strncmp(text, "Unknown error", 13) == 0) return {};
-  return text;
-}
-
 namespace {
 
 struct ModuleQuery {

@@ -29,7 +29,7 @@ void Fill(const struct stat& st, PathStatus& status) {
 
 }  // namespace
 
-int Status(const std::string& path, PathStatus& status) {
+int PathStatusOf(const std::string& path, PathStatus& status) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errno;
   Fill(st, status);
