@@ -136,7 +136,7 @@ void SaveChanged(benchmark::State& state) {
   CString path = Wide(FolderPath() + "/out.ini");
   int n = 0;
   for (auto _ : state) {
-    ini.WriteValue(u"Section00000", u"Key00", (n++ % 2) ? u"a" : u"b");
+    ini.WriteValue(_T("Section00000"), _T("Key00"), (n++ % 2) ? _T("a") : _T("b"));
     if (!ini.Save(path)) state.SkipWithError("Save failed");
   }
 }

@@ -187,11 +187,11 @@ void RegisterAll() {
 
   // UTF-16 conversion.
   Register("towide", "ToWide", [](const std::string& text, Scratch&) {
-    std::u16string wide = CUtf8String::ToWide(text.c_str());
+    zorvplatform::WString wide = CUtf8String::ToWide(text.c_str());
     benchmark::DoNotOptimize(wide.data());
   });
   Register("towide", "icu", [](const std::string& text, Scratch&) {
-    std::u16string wide(text.size(), 0);
+    zorvplatform::WString wide(text.size(), 0);
     UErrorCode error = U_ZERO_ERROR;
     int32_t length = 0;
     u_strFromUTF8(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length,
@@ -200,7 +200,7 @@ void RegisterAll() {
     benchmark::DoNotOptimize(wide.data());
   });
   Register("towide", "iconv", [](const std::string& text, Scratch&) {
-    std::u16string wide(text.size(), 0);
+    zorvplatform::WString wide(text.size(), 0);
     char* in = const_cast<char*>(text.data());
     std::size_t in_left = text.size();
     char* out = reinterpret_cast<char*>(wide.data());

@@ -77,7 +77,7 @@ void BM_CFileSearch(benchmark::State& state) {
   CString root = zorvplatform::NameFromUtf8(g_root);
   for (auto _ : state) {
     Counter counter;
-    zorvplatform::CFileSearch().FindFile(root, u"*.*", &counter, true);
+    zorvplatform::CFileSearch().FindFile(root, _T("*.*"), &counter, true);
     if (counter.files != g_expected_files) state.SkipWithError("wrong file count");
   }
   state.SetItemsProcessed(state.iterations() * g_expected_files);

@@ -23,23 +23,23 @@ std::string Data(const CGrowableBuffer& b) {
 }
 
 void FuzzFromString(unsigned int growSize, const std::uint8_t* data, std::size_t size) {
-  std::u16string text(size / 2, u'\0');
+  zorvplatform::WString text(size / 2, _T('\0'));
   for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    text[i] = static_cast<WCHAR>(data[2 * i] | data[2 * i + 1] << 8);
   CGrowableBuffer b(growSize);
   b.Assign(reinterpret_cast<const unsigned char*>("previous"), 8);
   if (!b.FromString(text.c_str())) {
     Check(b.GetMem() == nullptr && b.GetDataSize() == 0);
     return;
   }
-  std::size_t length = std::char_traits<char16_t>::length(text.c_str());
+  std::size_t length = std::char_traits<WCHAR>::length(text.c_str());
   Check(b.GetDataSize() * 2 == length);
   CString hex;
   b.ToString(hex);
   Check(static_cast<std::size_t>(hex.GetLength()) == length);
   for (std::size_t i = 0; i < length; ++i) {
-    char16_t c = text[i];
-    Check(hex[static_cast<int>(i)] == ((c >= u'A' && c <= u'F') ? c + 32 : c));
+    WCHAR c = text[i];
+    Check(hex[static_cast<int>(i)] == ((c >= _T('A') && c <= _T('F')) ? c + 32 : c));
   }
 }
 

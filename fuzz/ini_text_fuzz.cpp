@@ -24,11 +24,11 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < size; i += 2) units += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-  auto split = units.find(u'\xFFFF');
-  std::u16string first = units.substr(0, split);
-  std::u16string second = split == std::u16string::npos ? std::u16string() : units.substr(split + 1);
+  zorvplatform::WString units;
+  for (std::size_t i = 0; i + 1 < size; i += 2) units += static_cast<WCHAR>(data[i] | (data[i + 1] << 8));
+  auto split = units.find(_T('\xFFFF'));
+  zorvplatform::WString first = units.substr(0, split);
+  zorvplatform::WString second = split == zorvplatform::WString::npos ? zorvplatform::WString() : units.substr(split + 1);
 
   // A model with a text form reads back from it unchanged.
   CIniFile model;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The step-by-step comparison claims a match only where parsing agrees,
   // and always recognises the text written from a parsed model.
-  std::u16string_view a(first.c_str()), b(second.c_str());
+  zorvplatform::WStringView a(first.c_str()), b(second.c_str());
   SectionMap parsed, other;
   bool modified = false;
   bool parsedOk = zorvplatform::ini_detail::ParseText(parsed, modified, a.data(), a.data() + a.size());
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(zorvplatform::ini_detail::SameContent(parsed, other));
   }
   if (parsedOk && zorvplatform::ini_detail::HasTextForm(parsed)) {
-    std::u16string text;
+    zorvplatform::WString text;
     zorvplatform::ini_detail::AppendText(parsed, text);
     Check(zorvplatform::ini_detail::TextHoldsModel(parsed, text.data(), text.data() + text.size()));
   }

@@ -19,7 +19,7 @@ class FakeDrives : public IDriveInfo {
   int QueryDriveType(const CString& path) override {
     ++asked;
     // Only a drive path (absolute, not //...) may be asked about.
-    if (path.GetLength() < 1 || path[0] != u'/' || path[1] == u'/') std::abort();
+    if (path.GetLength() < 1 || path[0] != _T('/') || path[1] == _T('/')) std::abort();
     return answer_;
   }
   int asked = 0;
@@ -38,14 +38,14 @@ void CheckPath(const CString& text) {
   Check(whole.GetLength() <= text.GetLength());
   const CString folder = path.GetFolder();
   Check(folder.GetLength() <= whole.GetLength());
-  Check(folder == CString(u"/") || whole.Left(folder.GetLength()) == folder);
+  Check(folder == CString(_T("/")) || whole.Left(folder.GetLength()) == folder);
   Check(path.GetFileBaseName().GetLength() <= whole.GetLength());
   const CString extension = path.GetFileExtension();
   Check(whole.Right(extension.GetLength()) == extension);
   Check(path.IsRelative() == !path.IsAbsolute());
   Check(path.IsEmpty() == whole.IsEmpty());
   Check(!path.IsFileName() || folder.IsEmpty());
-  Check(path.GetPath(u"/base/") == CString(u"/base/") + whole);
+  Check(path.GetPath(_T("/base/")) == CString(_T("/base/")) + whole);
   CPath copy(path);
   CPath moved(std::move(copy));
   Check(moved.GetPath(CString()) == whole && copy.GetPath(CString()) == whole);  // NOLINT
@@ -60,16 +60,16 @@ void CheckValidate(const CString& text, unsigned int flags, int answer) {
   Check(path.GetLength() <= text.GetLength() + 1);
   if (result == CPathValidator::too_long) Check(path.GetLength() > 260);
   if (result != CPathValidator::valid) return;
-  const std::u16string_view v = path.View();
+  const zorvplatform::WStringView v = path.View();
   Check(v.size() >= 1 && v.size() <= 260);
-  Check(v.find(u'\\') == std::u16string_view::npos);
-  Check(v.find(u"//", 1) == std::u16string_view::npos);
-  Check(v.find_first_of(u"?><|*\"") == std::u16string_view::npos);
-  const std::size_t colon = v.rfind(u':');
-  Check(colon == std::u16string_view::npos || colon <= 1);
-  if (v[0] != u'/') {
+  Check(v.find(_T('\\')) == zorvplatform::WStringView::npos);
+  Check(v.find(_T("//"), 1) == zorvplatform::WStringView::npos);
+  Check(v.find_first_of(_T("?><|*\"")) == zorvplatform::WStringView::npos);
+  const std::size_t colon = v.rfind(_T(':'));
+  Check(colon == zorvplatform::WStringView::npos || colon <= 1);
+  if (v[0] != _T('/')) {
     Check((flags & CPathValidator::allow_relative) != 0 && drives.asked == 0);
-  } else if (v.size() > 1 && v[1] == u'/') {
+  } else if (v.size() > 1 && v[1] == _T('/')) {
     Check((flags & CPathValidator::allow_unc) != 0 && drives.asked == 0);
   } else {
     Check(drives.asked == 1 && answer >= IDriveInfo::removable && answer <= IDriveInfo::network);
@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const unsigned int flags = data[0];
   const int answer = static_cast<int>(data[1] % 9) - 2;  // -2 ... 6
-  std::u16string units;
-  for (std::size_t i = 2; i + 1 < size; i += 2) units += static_cast<char16_t>(data[i] | data[i + 1] << 8);
-  const CString text{std::u16string_view(units)};
+  zorvplatform::WString units;
+  for (std::size_t i = 2; i + 1 < size; i += 2) units += static_cast<WCHAR>(data[i] | data[i + 1] << 8);
+  const CString text{zorvplatform::WStringView(units)};
   CheckPath(text);
   CheckValidate(text, flags, answer);
   Check(CPathValidator::ValidateLength(text) == (text.GetLength() < 2     ? CPathValidator::too_short

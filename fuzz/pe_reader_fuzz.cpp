@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VersionRecord record(block);
   const unsigned char* value;
   std::size_t available, declared;
-  if (record.Query(u"\\", value, available, declared) && available > 0) {
+  if (record.Query(_T("\\"), value, available, declared) && available > 0) {
     volatile unsigned char last = value[available - 1];
     (void)last;
   }
-  std::u16string text;
-  for (const char16_t* path : {u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904b0\\CompanyName",
-                               u"\\StringFileInfo\\040904B0\\BuildDate", u"\\\\StringFileInfo\\\\", u""})
+  zorvplatform::WString text;
+  for (const WCHAR* path : {_T("\\VarFileInfo\\Translation"), _T("\\StringFileInfo\\040904b0\\CompanyName"),
+                               _T("\\StringFileInfo\\040904B0\\BuildDate"), _T("\\\\StringFileInfo\\\\"), _T("")})
     record.QueryText(path, text);
   return 0;
 }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(valid <= first_zero);
   Require(valid ==
           zorvplatform::utf8::ValidPrefixScalar(reinterpret_cast<const unsigned char*>(text), first_zero));
-  std::u16string wide = CUtf8String::ToWide(text);
+  zorvplatform::WString wide = CUtf8String::ToWide(text);
   Require(std::string(CUtf8String(wide.c_str()).c_str()) == bytes.substr(0, valid));
 
   // Repair leaves the text or only 7-bit bytes; the cut a prefix within the limit.

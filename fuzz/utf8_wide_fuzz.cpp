@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned limit = data[0] % 48;
   ++data;
   --size;
-  std::u16string units(size / 2, 0);
+  zorvplatform::WString units(size / 2, 0);
   std::memcpy(units.data(), data, units.size() * 2);
   std::u32string points(size / 4, 0);
   std::memcpy(points.data(), data, points.size() * 4);
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(cut32.size() <= limit);
 
   CUtf8String appended;
-  for (char16_t u : units) appended += u;
+  for (WCHAR u : units) appended += u;
   appended += units.c_str();
   (void)appended.GetLength();
   (void)whole.ToWide();

@@ -1,6 +1,6 @@
 // The framework layer: the Windows-born base types of the interface.
 //
-// WCHAR is a UTF-16 code unit on every platform (char16_t on Linux), and wide
+// WCHAR is a UTF-16 code unit on every platform (WCHAR on Linux), and wide
 // literals are written _T("..."). CString, CFile and CFileException are the
 // library's own small classes with the operations the library and its callers
 // use; the platform records (SYSTEMTIME, FILETIME, TIME_ZONE_INFORMATION,
@@ -31,6 +31,13 @@ using WCHAR = char16_t;
 #ifndef _T
 #define _T(x) PLATFORM_WIDE_(x)
 #endif
+
+namespace zorvplatform {
+// Strings of WCHAR units: what CString stores and what library code uses
+// for wide text of its own.
+using WString = std::basic_string<WCHAR>;
+using WStringView = std::basic_string_view<WCHAR>;
+}  // namespace zorvplatform
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -111,7 +118,7 @@ class PLATFORM_API CString {
   CString(const WCHAR* text);  // NOLINT: implicit, as callers expect; null is empty
   CString(const WCHAR* text, int length);
   CString(WCHAR ch, int repeat = 1);
-  explicit CString(std::u16string_view text);
+  explicit CString(zorvplatform::WStringView text);
   CString(const CString&) = default;
   CString(CString&&) noexcept = default;
   CString& operator=(const CString&) = default;
@@ -128,7 +135,7 @@ class PLATFORM_API CString {
   void Empty() { data_.clear(); }
   operator const WCHAR*() const { return data_.c_str(); }  // NOLINT
   const WCHAR* GetString() const { return data_.c_str(); }
-  std::u16string_view View() const { return data_; }
+  zorvplatform::WStringView View() const { return data_; }
 
   WCHAR GetAt(int index) const;
   WCHAR operator[](int index) const { return GetAt(index); }
@@ -193,7 +200,7 @@ class PLATFORM_API CString {
   friend bool operator<(const CString& a, const CString& b) { return a.data_ < b.data_; }
 
  private:
-  std::u16string data_;
+  zorvplatform::WString data_;
 };
 
 PLATFORM_API CString operator+(const CString& a, const CString& b);
@@ -320,9 +327,9 @@ PLATFORM_API std::size_t TextLength(const WCHAR* text);
 // U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 PLATFORM_API bool IsWhiteSpace(WCHAR ch);
 // 0 to 9 only.
-constexpr bool IsDigit(WCHAR ch) { return ch >= u'0' && ch <= u'9'; }
+constexpr bool IsDigit(WCHAR ch) { return ch >= _T('0') && ch <= _T('9'); }
 // A-Z fold to a-z; nothing else changes.
-constexpr WCHAR FoldAscii(WCHAR ch) { return (ch >= u'A' && ch <= u'Z') ? WCHAR(ch + 32) : ch; }
+constexpr WCHAR FoldAscii(WCHAR ch) { return (ch >= _T('A') && ch <= _T('Z')) ? WCHAR(ch + 32) : ch; }
 
 // Bounded formatting into a caller's buffer of `count` units. A null buffer,
 // a zero count or a result that does not fit (terminator included) is
@@ -336,6 +343,6 @@ PLATFORM_API int vswprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* form
 // byte that is not part of valid UTF-8 becomes U+DC80 + (byte - 0x80) and
 // turns back into the same byte.
 PLATFORM_API CString NameFromUtf8(std::string_view bytes);
-PLATFORM_API std::string NameToUtf8(std::u16string_view text);
+PLATFORM_API std::string NameToUtf8(zorvplatform::WStringView text);
 
 }  // namespace zorvplatform

@@ -107,13 +107,13 @@ struct VersionResource {
   std::uint32_t fileType = 1;  // 1 application, 2 library
   std::uint16_t language = 0x0409;
   std::uint16_t codePage = 0x04B0;
-  std::u16string_view description = {};
-  std::u16string_view comments = {};
-  std::u16string_view company = {};
-  std::u16string_view productName = {};
-  std::u16string_view internalName = {};
-  std::u16string_view legalCopyright = {};
-  std::u16string_view buildDate = {};  // decimal seconds since 1970-01-01 00:00 UTC
+  zorvplatform::WStringView description = {};
+  zorvplatform::WStringView comments = {};
+  zorvplatform::WStringView company = {};
+  zorvplatform::WStringView productName = {};
+  zorvplatform::WStringView internalName = {};
+  zorvplatform::WStringView legalCopyright = {};
+  zorvplatform::WStringView buildDate = {};  // decimal seconds since 1970-01-01 00:00 UTC
 };
 
 namespace version_detail {
@@ -151,14 +151,14 @@ constexpr void Align(Sink& out) {
 
 // Writes a node header and key; returns the node's start for EndNode.
 template <class Sink>
-constexpr std::size_t BeginNode(Sink& out, std::u16string_view key, std::uint16_t valueLength,
+constexpr std::size_t BeginNode(Sink& out, zorvplatform::WStringView key, std::uint16_t valueLength,
                                 std::uint16_t type) {
   Align(out);
   std::size_t start = out.pos;
   out.Put16(0);
   out.Put16(valueLength);
   out.Put16(type);
-  for (char16_t c : key) out.Put16(c);
+  for (WCHAR c : key) out.Put16(c);
   out.Put16(0);
   Align(out);
   return start;
@@ -171,19 +171,19 @@ constexpr void EndNode(Sink& out, std::size_t start) {
 }
 
 template <class Sink>
-constexpr void PutString(Sink& out, std::u16string_view key, std::u16string_view value) {
+constexpr void PutString(Sink& out, zorvplatform::WStringView key, zorvplatform::WStringView value) {
   if (value.empty()) return;
   std::size_t node = BeginNode(out, key, static_cast<std::uint16_t>(value.size() + 1), 1);
-  for (char16_t c : value) out.Put16(c);
+  for (WCHAR c : value) out.Put16(c);
   out.Put16(0);
   EndNode(out, node);
 }
 
-constexpr char16_t HexDigit(unsigned v) { return static_cast<char16_t>(v < 10 ? u'0' + v : u'a' + v - 10); }
+constexpr WCHAR HexDigit(unsigned v) { return static_cast<WCHAR>(v < 10 ? _T('0') + v : _T('a') + v - 10); }
 
 template <class Sink>
 constexpr void Emit(Sink& out, const VersionResource& r) {
-  std::size_t root = BeginNode(out, u"VS_VERSION_INFO", 52, 0);
+  std::size_t root = BeginNode(out, _T("VS_VERSION_INFO"), 52, 0);
   Put32(out, 0xFEEF04BDu);
   Put32(out, 0x00010000u);
   Put32(out, std::uint32_t{r.fileVersion[0]} << 16 | r.fileVersion[1]);
@@ -196,23 +196,23 @@ constexpr void Emit(Sink& out, const VersionResource& r) {
   Put32(out, r.fileType);
   for (int i = 0; i < 3; ++i) Put32(out, 0u);  // subtype, file date
 
-  std::size_t strings = BeginNode(out, u"StringFileInfo", 0, 1);
-  char16_t tableKey[8] = {};
+  std::size_t strings = BeginNode(out, _T("StringFileInfo"), 0, 1);
+  WCHAR tableKey[8] = {};
   const unsigned ids[2] = {r.language, r.codePage};
   for (int i = 0; i < 8; ++i) tableKey[i] = HexDigit(ids[i / 4] >> (12 - 4 * (i % 4)) & 0xF);
-  std::size_t table = BeginNode(out, std::u16string_view(tableKey, 8), 0, 1);
-  PutString(out, u"FileDescription", r.description);
-  PutString(out, u"Comments", r.comments);
-  PutString(out, u"CompanyName", r.company);
-  PutString(out, u"ProductName", r.productName);
-  PutString(out, u"InternalName", r.internalName);
-  PutString(out, u"LegalCopyright", r.legalCopyright);
-  PutString(out, u"BuildDate", r.buildDate);
+  std::size_t table = BeginNode(out, zorvplatform::WStringView(tableKey, 8), 0, 1);
+  PutString(out, _T("FileDescription"), r.description);
+  PutString(out, _T("Comments"), r.comments);
+  PutString(out, _T("CompanyName"), r.company);
+  PutString(out, _T("ProductName"), r.productName);
+  PutString(out, _T("InternalName"), r.internalName);
+  PutString(out, _T("LegalCopyright"), r.legalCopyright);
+  PutString(out, _T("BuildDate"), r.buildDate);
   EndNode(out, table);
   EndNode(out, strings);
 
-  std::size_t vars = BeginNode(out, u"VarFileInfo", 0, 1);
-  std::size_t translation = BeginNode(out, u"Translation", 4, 0);
+  std::size_t vars = BeginNode(out, _T("VarFileInfo"), 0, 1);
+  std::size_t translation = BeginNode(out, _T("Translation"), 4, 0);
   out.Put16(r.language);
   out.Put16(r.codePage);
   EndNode(out, translation);

@@ -26,7 +26,7 @@ using zorvplatform::TextLength;
 
 namespace {
 
-std::u16string_view ViewOf(const WCHAR* text) { return {text == nullptr ? u"" : text, TextLength(text)}; }
+zorvplatform::WStringView ViewOf(const WCHAR* text) { return {text == nullptr ? _T("") : text, TextLength(text)}; }
 
 int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
@@ -42,11 +42,11 @@ CString::CString(WCHAR ch, int repeat) {
   if (repeat > 0) data_.assign(static_cast<std::size_t>(repeat), ch);
 }
 
-CString::CString(std::u16string_view text) : data_(text) {}
+CString::CString(zorvplatform::WStringView text) : data_(text) {}
 
 CString& CString::operator=(const WCHAR* text) {
   // The text may point into this string.
-  data_ = std::u16string(ViewOf(text));
+  data_ = zorvplatform::WString(ViewOf(text));
   return *this;
 }
 
@@ -61,7 +61,7 @@ CString& CString::operator+=(const CString& text) {
 }
 
 CString& CString::operator+=(const WCHAR* text) {
-  data_ += std::u16string(ViewOf(text));
+  data_ += zorvplatform::WString(ViewOf(text));
   return *this;
 }
 
@@ -94,13 +94,13 @@ void CString::AppendFormat(const WCHAR* format, ...) {
 }
 
 void CString::FormatV(const WCHAR* format, va_list args) {
-  std::u16string out;
+  zorvplatform::WString out;
   zorvplatform::detail::FormatInto(out, format, args);
   data_ = std::move(out);
 }
 
 void CString::AppendFormatV(const WCHAR* format, va_list args) {
-  std::u16string out;
+  zorvplatform::WString out;
   zorvplatform::detail::FormatInto(out, format, args);
   data_ += out;
 }
@@ -109,31 +109,31 @@ int CString::Find(WCHAR ch, int start) const {
   if (start < 0) start = 0;
   if (start >= GetLength()) return -1;
   auto pos = data_.find(ch, static_cast<std::size_t>(start));
-  return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+  return pos == zorvplatform::WString::npos ? -1 : static_cast<int>(pos);
 }
 
 int CString::Find(const WCHAR* text, int start) const {
   if (start < 0) start = 0;
   if (start > GetLength()) return -1;
   auto pos = data_.find(ViewOf(text), static_cast<std::size_t>(start));
-  return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+  return pos == zorvplatform::WString::npos ? -1 : static_cast<int>(pos);
 }
 
 int CString::FindOneOf(const WCHAR* set) const {
   auto chars = ViewOf(set);
   if (chars.empty()) return -1;
   auto pos = data_.find_first_of(chars);
-  return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+  return pos == zorvplatform::WString::npos ? -1 : static_cast<int>(pos);
 }
 
 int CString::ReverseFind(WCHAR ch) const {
   auto pos = data_.rfind(ch);
-  return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+  return pos == zorvplatform::WString::npos ? -1 : static_cast<int>(pos);
 }
 
 CString CString::Left(int count) const {
   return CString(
-      std::u16string_view(data_).substr(0, static_cast<std::size_t>(Clamp(count, 0, GetLength()))));
+      zorvplatform::WStringView(data_).substr(0, static_cast<std::size_t>(Clamp(count, 0, GetLength()))));
 }
 
 CString CString::Mid(int start) const { return Mid(start, GetLength()); }
@@ -142,12 +142,12 @@ CString CString::Mid(int start, int count) const {
   start = Clamp(start, 0, GetLength());
   count = Clamp(count, 0, GetLength() - start);
   return CString(
-      std::u16string_view(data_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+      zorvplatform::WStringView(data_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
 }
 
 CString CString::Right(int count) const {
   count = Clamp(count, 0, GetLength());
-  return CString(std::u16string_view(data_).substr(static_cast<std::size_t>(GetLength() - count)));
+  return CString(zorvplatform::WStringView(data_).substr(static_cast<std::size_t>(GetLength() - count)));
 }
 
 int CString::Replace(WCHAR from, WCHAR to) {
@@ -162,22 +162,22 @@ int CString::Replace(WCHAR from, WCHAR to) {
 }
 
 int CString::Replace(const WCHAR* from, const WCHAR* to) {
-  std::u16string old(ViewOf(from));
+  zorvplatform::WString old(ViewOf(from));
   if (old.empty()) return 0;
-  std::u16string replacement(ViewOf(to));
-  std::u16string out;
+  zorvplatform::WString replacement(ViewOf(to));
+  zorvplatform::WString out;
   int n = 0;
   std::size_t pos = 0;
   for (;;) {
     auto hit = data_.find(old, pos);
-    if (hit == std::u16string::npos) break;
+    if (hit == zorvplatform::WString::npos) break;
     out.append(data_, pos, hit - pos);
     out += replacement;
     pos = hit + old.size();
     ++n;
   }
   if (n == 0) return 0;
-  out.append(data_, pos, std::u16string::npos);
+  out.append(data_, pos, zorvplatform::WString::npos);
   data_ = std::move(out);
   return n;
 }
@@ -196,7 +196,7 @@ int CString::Insert(int index, WCHAR ch) {
 
 int CString::Insert(int index, const WCHAR* text) {
   index = Clamp(index, 0, GetLength());
-  data_.insert(static_cast<std::size_t>(index), std::u16string(ViewOf(text)));
+  data_.insert(static_cast<std::size_t>(index), zorvplatform::WString(ViewOf(text)));
   return GetLength();
 }
 
@@ -244,21 +244,21 @@ CString& CString::MakeLower() {
 
 CString& CString::MakeUpper() {
   for (auto& c : data_)
-    if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - 32);
+    if (c >= _T('a') && c <= _T('z')) c = static_cast<WCHAR>(c - 32);
   return *this;
 }
 
 int CString::Compare(const WCHAR* text) const {
   // Code-unit order; GetString() and text both end at their first zero unit.
   const WCHAR* a = data_.c_str();
-  const WCHAR* b = text == nullptr ? u"" : text;
+  const WCHAR* b = text == nullptr ? _T("") : text;
   while (*a != 0 && *a == *b) ++a, ++b;
   return *a < *b ? -1 : *a > *b ? 1 : 0;
 }
 
 int CString::CompareNoCase(const WCHAR* text) const {
   const WCHAR* a = data_.c_str();
-  const WCHAR* b = text == nullptr ? u"" : text;
+  const WCHAR* b = text == nullptr ? _T("") : text;
   for (;; ++a, ++b) {
     WCHAR x = zorvplatform::FoldAscii(*a), y = zorvplatform::FoldAscii(*b);
     if (x != y) return x < y ? -1 : 1;

@@ -21,132 +21,132 @@ TEST(CStringFormat, NumbersFollowPrintf) {
     CString got;
     const char* want;
   } rows[] = {
-      {Fmt(u"%d|%i|%u", -5, 42, 7u), "-5|42|7"},
-      {Fmt(u"%5d|%-5d|%05d", 42, 42, 42), "   42|42   |00042"},
-      {Fmt(u"%+d|% d|%+d", 3, 3, -3), "+3| 3|-3"},
-      {Fmt(u"%x|%X|%o|%#x|%#o", 255u, 255u, 8u, 255u, 8u), "ff|FF|10|0xff|010"},
-      {Fmt(u"%08x-%04x", 0x1234u, 0xABu), "00001234-00ab"},
-      {Fmt(u"%.3d|%.0d|%8.3d", 7, 0, -7), "007||    -007"},
-      {Fmt(u"%*d|%-*d|%.*d", 4, 1, 3, 2, 3, 5), "   1|2  |005"},
-      {Fmt(u"%*d", -4, 9), "9   "},
-      {Fmt(u"%hd|%hu", 70000, 70000), "4464|4464"},
-      {Fmt(u"%ld|%lu", -1, 0xFFFFFFFFu), "-1|4294967295"},
-      {Fmt(u"%lld|%llu|%I64d", LLONG_MIN, ULLONG_MAX, 5LL), "-9223372036854775808|18446744073709551615|5"},
-      {Fmt(u"%zu", static_cast<std::size_t>(123)), "123"},
-      {Fmt(u"%.2f|%e", 3.14159, 1.0), "3.14|1.000000e+00"},
-      {Fmt(u"100%%"), "100%"},
+      {Fmt(_T("%d|%i|%u"), -5, 42, 7u), "-5|42|7"},
+      {Fmt(_T("%5d|%-5d|%05d"), 42, 42, 42), "   42|42   |00042"},
+      {Fmt(_T("%+d|% d|%+d"), 3, 3, -3), "+3| 3|-3"},
+      {Fmt(_T("%x|%X|%o|%#x|%#o"), 255u, 255u, 8u, 255u, 8u), "ff|FF|10|0xff|010"},
+      {Fmt(_T("%08x-%04x"), 0x1234u, 0xABu), "00001234-00ab"},
+      {Fmt(_T("%.3d|%.0d|%8.3d"), 7, 0, -7), "007||    -007"},
+      {Fmt(_T("%*d|%-*d|%.*d"), 4, 1, 3, 2, 3, 5), "   1|2  |005"},
+      {Fmt(_T("%*d"), -4, 9), "9   "},
+      {Fmt(_T("%hd|%hu"), 70000, 70000), "4464|4464"},
+      {Fmt(_T("%ld|%lu"), -1, 0xFFFFFFFFu), "-1|4294967295"},
+      {Fmt(_T("%lld|%llu|%I64d"), LLONG_MIN, ULLONG_MAX, 5LL), "-9223372036854775808|18446744073709551615|5"},
+      {Fmt(_T("%zu"), static_cast<std::size_t>(123)), "123"},
+      {Fmt(_T("%.2f|%e"), 3.14159, 1.0), "3.14|1.000000e+00"},
+      {Fmt(_T("100%%")), "100%"},
   };
   for (const auto& row : rows) EXPECT_EQ(U8(row.got), row.want);
 }
 
 TEST(CStringFormat, TextAndCharacters) {
-  EXPECT_EQ(U8(Fmt(u"[%s]", u"h\u00e9")), "[h\u00e9]");
-  EXPECT_EQ(U8(Fmt(u"[%5s|%-5s|%.2s]", u"ab", u"ab", u"abcdef")), "[   ab|ab   |ab]");
-  EXPECT_EQ(U8(Fmt(u"[%s]", static_cast<const WCHAR*>(nullptr))), "[(null)]");
-  EXPECT_EQ(U8(Fmt(u"[%hs]", "caf\xc3\xa9")), "[caf\u00e9]");
-  EXPECT_EQ(U8(Fmt(u"[%c%c]", u'x', u'\u20ac')), "[x\u20ac]");
-  EXPECT_EQ(U8(Fmt(u"[%3c]", u'x')), "[  x]");
+  EXPECT_EQ(U8(Fmt(_T("[%s]"), _T("h\u00e9"))), "[h\u00e9]");
+  EXPECT_EQ(U8(Fmt(_T("[%5s|%-5s|%.2s]"), _T("ab"), _T("ab"), _T("abcdef"))), "[   ab|ab   |ab]");
+  EXPECT_EQ(U8(Fmt(_T("[%s]"), static_cast<const WCHAR*>(nullptr))), "[(null)]");
+  EXPECT_EQ(U8(Fmt(_T("[%hs]"), "caf\xc3\xa9")), "[caf\u00e9]");
+  EXPECT_EQ(U8(Fmt(_T("[%c%c]"), _T('x'), _T('\u20ac'))), "[x\u20ac]");
+  EXPECT_EQ(U8(Fmt(_T("[%3c]"), _T('x'))), "[  x]");
 }
 
 TEST(CStringFormat, MalformedFormatsAreCopied) {
-  EXPECT_EQ(U8(Fmt(u"50%")), "50%");
-  EXPECT_EQ(U8(Fmt(u"%q|%5")), "%q|%5");
+  EXPECT_EQ(U8(Fmt(_T("50%"))), "50%");
+  EXPECT_EQ(U8(Fmt(_T("%q|%5"))), "%q|%5");
   EXPECT_EQ(U8(Fmt(static_cast<const WCHAR*>(nullptr))), "");
 }
 
 TEST(CStringFormat, AppendFormatAndLongResults) {
-  CString s(u"a");
-  s.AppendFormat(u"%d", 1);
-  s.AppendFormat(u"%0300d", 2);
+  CString s(_T("a"));
+  s.AppendFormat(_T("%d"), 1);
+  s.AppendFormat(_T("%0300d"), 2);
   EXPECT_EQ(s.GetLength(), 302);
-  EXPECT_EQ(s.Left(3), CString(u"a10"));
-  EXPECT_EQ(s.Right(2), CString(u"02"));
+  EXPECT_EQ(s.Left(3), CString(_T("a10")));
+  EXPECT_EQ(s.Right(2), CString(_T("02")));
 }
 
 TEST(CString, ConstructionAndAccess) {
   EXPECT_TRUE(CString(static_cast<const WCHAR*>(nullptr)).IsEmpty());
-  EXPECT_EQ(CString(u"abcdef", 3), CString(u"abc"));
-  EXPECT_EQ(CString(u'x', 3), CString(u"xxx"));
-  EXPECT_TRUE(CString(u'x', -1).IsEmpty());
-  CString s(u"abc");
-  EXPECT_EQ(s.GetAt(1), u'b');
-  EXPECT_EQ(s[2], u'c');
+  EXPECT_EQ(CString(_T("abcdef"), 3), CString(_T("abc")));
+  EXPECT_EQ(CString(_T('x'), 3), CString(_T("xxx")));
+  EXPECT_TRUE(CString(_T('x'), -1).IsEmpty());
+  CString s(_T("abc"));
+  EXPECT_EQ(s.GetAt(1), _T('b'));
+  EXPECT_EQ(s[2], _T('c'));
   EXPECT_EQ(s.GetAt(3), 0);
-  s.SetAt(0, u'X');
-  s.SetAt(9, u'Y');  // out of range: ignored
-  EXPECT_EQ(s, CString(u"Xbc"));
+  s.SetAt(0, _T('X'));
+  s.SetAt(9, _T('Y'));  // out of range: ignored
+  EXPECT_EQ(s, CString(_T("Xbc")));
   s = s.GetString() + 1;  // assignment from its own text
-  EXPECT_EQ(s, CString(u"bc"));
+  EXPECT_EQ(s, CString(_T("bc")));
   s += s;
-  EXPECT_EQ(s, CString(u"bcbc"));
-  EXPECT_EQ(u"<" + s + u'>', CString(u"<bcbc>"));
+  EXPECT_EQ(s, CString(_T("bcbc")));
+  EXPECT_EQ(_T("<") + s + _T('>'), CString(_T("<bcbc>")));
 }
 
 TEST(CString, SearchAndSlice) {
-  CString s(u"a,b;c,d");
-  EXPECT_EQ(s.Find(u','), 1);
-  EXPECT_EQ(s.Find(u',', 2), 5);
-  EXPECT_EQ(s.Find(u',', 99), -1);
-  EXPECT_EQ(s.Find(u"c,"), 4);
-  EXPECT_EQ(s.FindOneOf(u";,"), 1);
-  EXPECT_EQ(s.FindOneOf(u""), -1);
-  EXPECT_EQ(s.ReverseFind(u','), 5);
-  EXPECT_EQ(s.Left(3), CString(u"a,b"));
+  CString s(_T("a,b;c,d"));
+  EXPECT_EQ(s.Find(_T(',')), 1);
+  EXPECT_EQ(s.Find(_T(','), 2), 5);
+  EXPECT_EQ(s.Find(_T(','), 99), -1);
+  EXPECT_EQ(s.Find(_T("c,")), 4);
+  EXPECT_EQ(s.FindOneOf(_T(";,")), 1);
+  EXPECT_EQ(s.FindOneOf(_T("")), -1);
+  EXPECT_EQ(s.ReverseFind(_T(',')), 5);
+  EXPECT_EQ(s.Left(3), CString(_T("a,b")));
   EXPECT_EQ(s.Left(-2), CString());
   EXPECT_EQ(s.Left(99), s);
-  EXPECT_EQ(s.Mid(4), CString(u"c,d"));
-  EXPECT_EQ(s.Mid(2, 3), CString(u"b;c"));
-  EXPECT_EQ(s.Mid(-3, 2), CString(u"a,"));
-  EXPECT_EQ(s.Mid(6, 10), CString(u"d"));
-  EXPECT_EQ(s.Right(3), CString(u"c,d"));
+  EXPECT_EQ(s.Mid(4), CString(_T("c,d")));
+  EXPECT_EQ(s.Mid(2, 3), CString(_T("b;c")));
+  EXPECT_EQ(s.Mid(-3, 2), CString(_T("a,")));
+  EXPECT_EQ(s.Mid(6, 10), CString(_T("d")));
+  EXPECT_EQ(s.Right(3), CString(_T("c,d")));
   EXPECT_EQ(s.Right(100), s);
 }
 
 TEST(CString, EditInPlace) {
-  CString s(u"a.b.c");
-  EXPECT_EQ(s.Replace(u'.', u'/'), 2);
-  EXPECT_EQ(s, CString(u"a/b/c"));
-  EXPECT_EQ(s.Replace(u"/", u"::"), 2);
-  EXPECT_EQ(s, CString(u"a::b::c"));
-  EXPECT_EQ(s.Replace(u"", u"x"), 0);
-  EXPECT_EQ(s.Replace(u"zz", u"x"), 0);
-  s = u"aaa";
-  EXPECT_EQ(s.Replace(u"aa", u"b"), 1);
-  EXPECT_EQ(s, CString(u"ba"));
-  EXPECT_EQ(s.Insert(1, u'-'), 3);
-  EXPECT_EQ(s.Insert(99, u'!'), 4);
-  EXPECT_EQ(s, CString(u"b-a!"));
+  CString s(_T("a.b.c"));
+  EXPECT_EQ(s.Replace(_T('.'), _T('/')), 2);
+  EXPECT_EQ(s, CString(_T("a/b/c")));
+  EXPECT_EQ(s.Replace(_T("/"), _T("::")), 2);
+  EXPECT_EQ(s, CString(_T("a::b::c")));
+  EXPECT_EQ(s.Replace(_T(""), _T("x")), 0);
+  EXPECT_EQ(s.Replace(_T("zz"), _T("x")), 0);
+  s = _T("aaa");
+  EXPECT_EQ(s.Replace(_T("aa"), _T("b")), 1);
+  EXPECT_EQ(s, CString(_T("ba")));
+  EXPECT_EQ(s.Insert(1, _T('-')), 3);
+  EXPECT_EQ(s.Insert(99, _T('!')), 4);
+  EXPECT_EQ(s, CString(_T("b-a!")));
 
-  CString t(u"\u3000\t x y \u00a0\r\n");
-  EXPECT_EQ(t.Trim(), CString(u"x y"));
-  CString u(u"path///");
-  EXPECT_EQ(u.TrimRight(u'/'), CString(u"path"));
+  CString t(_T("\u3000\t x y \u00a0\r\n"));
+  EXPECT_EQ(t.Trim(), CString(_T("x y")));
+  CString u(_T("path///"));
+  EXPECT_EQ(u.TrimRight(_T('/')), CString(_T("path")));
 }
 
 TEST(CString, Comparisons) {
-  EXPECT_LT(CString(u"a").Compare(u"b"), 0);
-  EXPECT_GT(CString(u"b").Compare(u"a"), 0);
-  EXPECT_EQ(CString(u"a").Compare(nullptr), 1);
-  EXPECT_LT(CString(u"B").Compare(u"a"), 0);  // ordinal
-  EXPECT_EQ(CString(u"Port").CompareNoCase(u"PORT"), 0);
-  EXPECT_LT(CString(u"_x").CompareNoCase(u"a"), 0);  // only A-Z fold: '_' < 'a'
-  EXPECT_NE(CString(u"\u00c9").CompareNoCase(u"\u00e9"), 0);
-  EXPECT_LT(CString(u"ab").CompareNoCase(u"ABC"), 0);
+  EXPECT_LT(CString(_T("a")).Compare(_T("b")), 0);
+  EXPECT_GT(CString(_T("b")).Compare(_T("a")), 0);
+  EXPECT_EQ(CString(_T("a")).Compare(nullptr), 1);
+  EXPECT_LT(CString(_T("B")).Compare(_T("a")), 0);  // ordinal
+  EXPECT_EQ(CString(_T("Port")).CompareNoCase(_T("PORT")), 0);
+  EXPECT_LT(CString(_T("_x")).CompareNoCase(_T("a")), 0);  // only A-Z fold: '_' < 'a'
+  EXPECT_NE(CString(_T("\u00c9")).CompareNoCase(_T("\u00e9")), 0);
+  EXPECT_LT(CString(_T("ab")).CompareNoCase(_T("ABC")), 0);
 }
 
 TEST(CString, DirectBuffer) {
   CString s;
   WCHAR* p = s.GetBufferSetLength(5);
-  for (int i = 0; i < 5; ++i) p[i] = static_cast<WCHAR>(u'a' + i);
+  for (int i = 0; i < 5; ++i) p[i] = static_cast<WCHAR>(_T('a') + i);
   s.ReleaseBuffer();
-  EXPECT_EQ(s, CString(u"abcde"));
+  EXPECT_EQ(s, CString(_T("abcde")));
   p = s.GetBufferSetLength(8);
   p[2] = 0;
   s.ReleaseBuffer();
-  EXPECT_EQ(s, CString(u"ab"));
+  EXPECT_EQ(s, CString(_T("ab")));
   s.GetBufferSetLength(4);
   s.ReleaseBuffer(1);
-  EXPECT_EQ(s, CString(u"a"));
+  EXPECT_EQ(s, CString(_T("a")));
 }
 
 TEST(TextHelpers, WhiteSpaceIsTheWindowsSet) {
@@ -154,7 +154,7 @@ TEST(TextHelpers, WhiteSpaceIsTheWindowsSet) {
     EXPECT_TRUE(zorvplatform::IsWhiteSpace(static_cast<WCHAR>(c))) << std::hex << c;
   for (int c : {0x00, 0x08, 0x0E, 0x1F, 0x85, 0x200B, 0xFEFF, 0x61})
     EXPECT_FALSE(zorvplatform::IsWhiteSpace(static_cast<WCHAR>(c))) << std::hex << c;
-  EXPECT_FALSE(zorvplatform::IsDigit(u'\u0663'));  // Arabic-Indic three
+  EXPECT_FALSE(zorvplatform::IsDigit(_T('\u0663')));  // Arabic-Indic three
 }
 
 TEST(Names, ConvertLosslessly) {

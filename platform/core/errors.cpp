@@ -32,7 +32,7 @@ const WCHAR* XlatErrorCode(unsigned int code) {
 
 int vswprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args) {
   if (buffer == nullptr || count == 0 || format == nullptr) ReportInvalidParameter();
-  std::u16string out;
+  zorvplatform::WString out;
   detail::FormatInto(out, format, args);
   if (out.size() >= count) {
     buffer[0] = 0;

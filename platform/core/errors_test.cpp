@@ -74,15 +74,15 @@ TEST(XlatErrorCode, OneBufferPerThreadOverwrittenByTheNextCall) {
 }
 
 TEST(RuntimeHandlers, TooSmallBufferReachesTheInvalidParameterHandler) {
-  WCHAR buffer[4] = {u'x', u'x', u'x', u'x'};
-  EXPECT_EQ(zorvplatform::swprintf_s(buffer, 4, u"%d", 123), 3);
+  WCHAR buffer[4] = {_T('x'), _T('x'), _T('x'), _T('x')};
+  EXPECT_EQ(zorvplatform::swprintf_s(buffer, 4, _T("%d"), 123), 3);
   EXPECT_EQ(U8(buffer), "123");
   EXPECT_EQ(CodeOf([] {
               WCHAR small[4];
-              zorvplatform::swprintf_s(small, 4, u"%d", 1234);
+              zorvplatform::swprintf_s(small, 4, _T("%d"), 1234);
             }),
             -4);
-  EXPECT_EQ(CodeOf([] { zorvplatform::swprintf_s(nullptr, 4, u"x"); }), -4);
+  EXPECT_EQ(CodeOf([] { zorvplatform::swprintf_s(nullptr, 4, _T("x")); }), -4);
 }
 
 TEST(RuntimeHandlers, PureVirtualCallThrows6025) {

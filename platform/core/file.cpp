@@ -5,7 +5,7 @@
 namespace {
 
 std::string Native(const WCHAR* path) {
-  return zorvplatform::NameToUtf8({path == nullptr ? u"" : path, zorvplatform::TextLength(path)});
+  return zorvplatform::NameToUtf8({path == nullptr ? _T("") : path, zorvplatform::TextLength(path)});
 }
 
 zorvplatform::os::OpenRequest RequestFor(UINT flags) {

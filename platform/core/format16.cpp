@@ -17,22 +17,22 @@ struct Directive {
   enum Size { Default, Short, Long, LongLong, SizeT } size = Default;
 };
 
-void Pad(std::u16string& out, int count, WCHAR ch) {
+void Pad(zorvplatform::WString& out, int count, WCHAR ch) {
   if (count > 0) out.append(static_cast<std::size_t>(count), ch);
 }
 
-void EmitText(std::u16string& out, std::u16string_view text, const Directive& directive) {
+void EmitText(zorvplatform::WString& out, zorvplatform::WStringView text, const Directive& directive) {
   if (directive.precision >= 0 && text.size() > static_cast<std::size_t>(directive.precision))
     text = text.substr(0, static_cast<std::size_t>(directive.precision));
   int pad = directive.width - static_cast<int>(text.size());
-  if (!directive.left) Pad(out, pad, directive.zero ? u'0' : u' ');
+  if (!directive.left) Pad(out, pad, directive.zero ? _T('0') : _T(' '));
   out += text;
-  if (directive.left) Pad(out, pad, u' ');
+  if (directive.left) Pad(out, pad, _T(' '));
 }
 
 // Numbers go through the C library's narrow printf with the same flags, so
 // their digits, signs and padding are exactly printf's.
-void EmitNumber(std::u16string& out, const Directive& directive, char conversion, va_list& args) {
+void EmitNumber(zorvplatform::WString& out, const Directive& directive, char conversion, va_list& args) {
   char fmt[32];
   char* f = fmt;
   *f++ = '%';
@@ -86,34 +86,34 @@ void EmitNumber(std::u16string& out, const Directive& directive, char conversion
 
 }  // namespace
 
-void FormatInto(std::u16string& out, const WCHAR* format, va_list argsIn) {
+void FormatInto(zorvplatform::WString& out, const WCHAR* format, va_list argsIn) {
   if (format == nullptr) return;
   va_list args;
   va_copy(args, argsIn);
   const WCHAR* p = format;
   while (*p != 0) {
-    if (*p != u'%') {
+    if (*p != _T('%')) {
       const WCHAR* run = p;
-      while (*p != 0 && *p != u'%') ++p;
+      while (*p != 0 && *p != _T('%')) ++p;
       out.append(run, static_cast<std::size_t>(p - run));
       continue;
     }
     const WCHAR* start = p++;
-    if (*p == u'%') {
-      out += u'%';
+    if (*p == _T('%')) {
+      out += _T('%');
       ++p;
       continue;
     }
     Directive directive;
     for (;; ++p) {
-      if (*p == u'-') directive.left = true;
-      else if (*p == u'+') directive.plus = true;
-      else if (*p == u' ') directive.space = true;
-      else if (*p == u'#') directive.alt = true;
-      else if (*p == u'0') directive.zero = true;
+      if (*p == _T('-')) directive.left = true;
+      else if (*p == _T('+')) directive.plus = true;
+      else if (*p == _T(' ')) directive.space = true;
+      else if (*p == _T('#')) directive.alt = true;
+      else if (*p == _T('0')) directive.zero = true;
       else break;
     }
-    if (*p == u'*') {
+    if (*p == _T('*')) {
       directive.width = va_arg(args, int);
       if (directive.width < 0) {
         directive.left = true;
@@ -121,59 +121,59 @@ void FormatInto(std::u16string& out, const WCHAR* format, va_list argsIn) {
       }
       ++p;
     } else {
-      while (IsDigit(*p)) directive.width = std::min(directive.width * 10 + (*p++ - u'0'), 1 << 20);
+      while (IsDigit(*p)) directive.width = std::min(directive.width * 10 + (*p++ - _T('0')), 1 << 20);
     }
-    if (*p == u'.') {
+    if (*p == _T('.')) {
       ++p;
       directive.precision = 0;
-      if (*p == u'*') {
+      if (*p == _T('*')) {
         directive.precision = va_arg(args, int);
         if (directive.precision < 0) directive.precision = -1;
         ++p;
       } else {
-        while (IsDigit(*p)) directive.precision = std::min(directive.precision * 10 + (*p++ - u'0'), 1 << 20);
+        while (IsDigit(*p)) directive.precision = std::min(directive.precision * 10 + (*p++ - _T('0')), 1 << 20);
       }
     }
-    if (*p == u'h') {
+    if (*p == _T('h')) {
       directive.size = Directive::Short;
       ++p;
-    } else if (*p == u'l') {
+    } else if (*p == _T('l')) {
       ++p;
-      if (*p == u'l') {
+      if (*p == _T('l')) {
         directive.size = Directive::LongLong;
         ++p;
       } else {
         directive.size = Directive::Long;
       }
-    } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
+    } else if (*p == _T('I') && p[1] == _T('6') && p[2] == _T('4')) {
       directive.size = Directive::LongLong;
       p += 3;
-    } else if (*p == u'z') {
+    } else if (*p == _T('z')) {
       directive.size = Directive::SizeT;
       ++p;
     }
     WCHAR conv = *p;
     switch (conv) {
-      case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
-      case u'e': case u'E': case u'f': case u'F': case u'g': case u'G':
+      case _T('d'): case _T('i'): case _T('u'): case _T('x'): case _T('X'): case _T('o'):
+      case _T('e'): case _T('E'): case _T('f'): case _T('F'): case _T('g'): case _T('G'):
         EmitNumber(out, directive, static_cast<char>(conv), args);
         ++p;
         break;
-      case u'c': {
+      case _T('c'): {
         WCHAR ch = static_cast<WCHAR>(va_arg(args, int));
         directive.precision = -1;
-        EmitText(out, std::u16string_view(&ch, 1), directive);
+        EmitText(out, zorvplatform::WStringView(&ch, 1), directive);
         ++p;
         break;
       }
-      case u's': {
+      case _T('s'): {
         if (directive.size == Directive::Short) {
           const char* s = va_arg(args, const char*);
           CString text = NameFromUtf8(s == nullptr ? std::string_view("(null)") : std::string_view(s));
           EmitText(out, text.View(), directive);
         } else {
           const WCHAR* s = va_arg(args, const WCHAR*);
-          EmitText(out, s == nullptr ? std::u16string_view(u"(null)") : std::u16string_view(s, TextLength(s)),
+          EmitText(out, s == nullptr ? zorvplatform::WStringView(_T("(null)")) : zorvplatform::WStringView(s, TextLength(s)),
                    directive);
         }
         ++p;

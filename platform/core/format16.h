@@ -10,6 +10,6 @@ namespace zorvplatform::detail {
 
 // Appends the formatted text to `out`. Never reads past the format's
 // terminator; an incomplete or unknown conversion is copied as it stands.
-void FormatInto(std::u16string& out, const WCHAR* format, va_list args);
+void FormatInto(zorvplatform::WString& out, const WCHAR* format, va_list args);
 
 }  // namespace zorvplatform::detail

@@ -19,21 +19,21 @@ __attribute__((constructor)) void OnProcessAttach() {
 
 // US English file-error messages; id 101 + n belongs to cause code n.
 constexpr const WCHAR* kMessages[] = {
-    u"No error occurred.",
-    u"An unknown error occurred while accessing %s.",
-    u"%s was not found.",
-    u"%s contains an incorrect path.",
-    u"Could not open %s because there are too many open files.",
-    u"Access to %s was denied.",
-    u"An incorrect file handle was associated with %s.",
-    u"Could not remove %s because it is the current directory.",
-    u"Could not create %s because the directory is full.",
-    u"Seek failed on %s",
-    u"Encountered a hardware I/O error while accessing %s.",
-    u"Encountered a sharing violation while accessing %s.",
-    u"Encountered a locking violation while accessing %s.",
-    u"Disk full while accessing %s.",
-    u"Attempted to access %s past its end.",
+    _T("No error occurred."),
+    _T("An unknown error occurred while accessing %s."),
+    _T("%s was not found."),
+    _T("%s contains an incorrect path."),
+    _T("Could not open %s because there are too many open files."),
+    _T("Access to %s was denied."),
+    _T("An incorrect file handle was associated with %s."),
+    _T("Could not remove %s because it is the current directory."),
+    _T("Could not create %s because the directory is full."),
+    _T("Seek failed on %s"),
+    _T("Encountered a hardware I/O error while accessing %s."),
+    _T("Encountered a sharing violation while accessing %s."),
+    _T("Encountered a locking violation while accessing %s."),
+    _T("Disk full while accessing %s."),
+    _T("Attempted to access %s past its end."),
 };
 constexpr unsigned int kFirstMessageId = 101;
 
@@ -46,7 +46,7 @@ CString g_exeName;
 void FillPathCaches() {
   std::call_once(g_pathsOnce, [] {
     CString path = NameFromUtf8(os::ExecutablePath());
-    int slash = path.ReverseFind(u'/');
+    int slash = path.ReverseFind(_T('/'));
     g_appDir = path.Left(slash + 1);
     g_exeName = path.Mid(slash + 1);
   });
@@ -76,7 +76,7 @@ CString GetModuleDir(HINSTANCE module) {
   std::string path;
   if (!os::ModulePath(module, path)) return CString();
   CString text = NameFromUtf8(path);
-  return text.Left(text.ReverseFind(u'/') + 1);
+  return text.Left(text.ReverseFind(_T('/')) + 1);
 }
 
 unsigned int GetCpuCount() { return os::CpuCount(); }

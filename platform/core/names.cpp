@@ -5,7 +5,7 @@
 namespace zorvplatform {
 
 CString NameFromUtf8(std::string_view bytes) {
-  std::u16string out;
+  zorvplatform::WString out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t cp = 0;
@@ -23,10 +23,10 @@ CString NameFromUtf8(std::string_view bytes) {
     }
     i += n;
   }
-  return CString(std::u16string_view(out));
+  return CString(zorvplatform::WStringView(out));
 }
 
-std::string NameToUtf8(std::u16string_view text) {
+std::string NameToUtf8(zorvplatform::WStringView text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

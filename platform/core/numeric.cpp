@@ -16,13 +16,13 @@ const WCHAR* SkipWhiteSpace(const WCHAR* p) {
 unsigned long long _ttoull(const WCHAR* text) {
   if (text == nullptr) return 0;
   const WCHAR* p = SkipWhiteSpace(text);
-  if (*p == u'+') ++p;
+  if (*p == _T('+')) ++p;
   constexpr unsigned long long kMax = 0xFFFFFFFFFFFFFFFFull;
   unsigned long long value = 0;
   for (; IsDigit(*p); ++p) {
     if (value > 0x1999999999999999ull) return kMax;
     value *= 10;
-    unsigned digit = static_cast<unsigned>(*p - u'0');
+    unsigned digit = static_cast<unsigned>(*p - _T('0'));
     if (value > kMax - digit) return kMax;
     value += digit;
   }
@@ -33,11 +33,11 @@ long long _ttoll(const WCHAR* text) {
   if (text == nullptr) return 0;
   const WCHAR* p = SkipWhiteSpace(text);
   bool negative = false;
-  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
+  if (*p == _T('+') || *p == _T('-')) negative = *p++ == _T('-');
   constexpr unsigned long long kLimit = 9223372036854775807ull;
   unsigned long long magnitude = 0;
   for (; IsDigit(*p); ++p) {
-    unsigned digit = static_cast<unsigned>(*p - u'0');
+    unsigned digit = static_cast<unsigned>(*p - _T('0'));
     if (magnitude > (kLimit - digit) / 10) return negative ? INT64_MIN : INT64_MAX;
     magnitude = magnitude * 10 + digit;
   }
@@ -58,8 +58,8 @@ int _NaturalCompare(const CString& a, const CString& b) {
     if (IsDigit(*p) && IsDigit(*q)) {
       // Compare the runs by value: skip leading zeros, then the longer run
       // is larger, then the first differing digit decides.
-      while (*p == u'0') ++p;
-      while (*q == u'0') ++q;
+      while (*p == _T('0')) ++p;
+      while (*q == _T('0')) ++q;
       const WCHAR* ps = p;
       const WCHAR* qs = q;
       while (IsDigit(*p)) ++p;

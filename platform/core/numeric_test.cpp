@@ -8,19 +8,19 @@ TEST(Parsers, UnsignedSixtyFour) {
     const WCHAR* text;
     unsigned long long want;
   } rows[] = {
-      {u"  +42xyz", 42},
-      {u"-5", 0},
-      {u"18446744073709551615", 18446744073709551615ull},
-      {u"18446744073709551616", 18446744073709551615ull},
-      {u"99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999",
+      {_T("  +42xyz"), 42},
+      {_T("-5"), 0},
+      {_T("18446744073709551615"), 18446744073709551615ull},
+      {_T("18446744073709551616"), 18446744073709551615ull},
+      {_T("99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"),
        18446744073709551615ull},
-      {u"12 34", 12},
-      {u"0x1F", 0},
-      {u"017", 17},
-      {u"\u3000\u00a0 7", 7},
-      {u"+ 7", 0},
-      {u"1\u0663", 1},  // a digit of another script ends the number
-      {u"", 0},
+      {_T("12 34"), 12},
+      {_T("0x1F"), 0},
+      {_T("017"), 17},
+      {_T("\u3000\u00a0 7"), 7},
+      {_T("+ 7"), 0},
+      {_T("1\u0663"), 1},  // a digit of another script ends the number
+      {_T(""), 0},
       {nullptr, 0},
   };
   for (const auto& row : rows) EXPECT_EQ(_ttoull(row.text), row.want) << testsupport::U8(row.text);
@@ -31,27 +31,27 @@ TEST(Parsers, SignedSixtyFour) {
     const WCHAR* text;
     long long want;
   } rows[] = {
-      {u"-17", -17},
-      {u"9223372036854775807", INT64_MAX},
-      {u"9223372036854775808", INT64_MAX},
-      {u"23058430092136939520", INT64_MAX},
-      {u"-9223372036854775808", INT64_MIN},
-      {u"-9223372036854775809", INT64_MIN},
-      {u"-23058430092136939520", INT64_MIN},
-      {u"+-5", 0},
-      {u"-", 0},
-      {u" \t-0012x", -12},
+      {_T("-17"), -17},
+      {_T("9223372036854775807"), INT64_MAX},
+      {_T("9223372036854775808"), INT64_MAX},
+      {_T("23058430092136939520"), INT64_MAX},
+      {_T("-9223372036854775808"), INT64_MIN},
+      {_T("-9223372036854775809"), INT64_MIN},
+      {_T("-23058430092136939520"), INT64_MIN},
+      {_T("+-5"), 0},
+      {_T("-"), 0},
+      {_T(" \t-0012x"), -12},
       {nullptr, 0},
   };
   for (const auto& row : rows) EXPECT_EQ(_ttoll(row.text), row.want) << testsupport::U8(row.text);
 }
 
 TEST(Parsers, ThirtyTwoBitForms) {
-  EXPECT_EQ(_ttoul(u"4294967296"), 4294967295ul);
-  EXPECT_EQ(_ttoul(u"4294967295"), 4294967295ul);
-  EXPECT_EQ(_ttoui(u"4294967296"), 4294967295u);
-  EXPECT_EQ(_ttoui(u"123"), 123u);
-  EXPECT_EQ(_ttoul(u""), 0ul);
+  EXPECT_EQ(_ttoul(_T("4294967296")), 4294967295ul);
+  EXPECT_EQ(_ttoul(_T("4294967295")), 4294967295ul);
+  EXPECT_EQ(_ttoui(_T("4294967296")), 4294967295u);
+  EXPECT_EQ(_ttoui(_T("123")), 123u);
+  EXPECT_EQ(_ttoul(_T("")), 0ul);
   EXPECT_EQ(_ttoui(nullptr), 0u);
 }
 
@@ -63,10 +63,10 @@ TEST(NaturalCompare, OrdersLikeAFileBrowser) {
     const WCHAR* b;
     int want;
   } rows[] = {
-      {u"file2", u"file10", -1}, {u"File1", u"file1", 0},   {u"a", u"B", -1},
-      {u"x9y", u"x10a", -1},     {u"x007", u"x7", 0},       {u"abc", u"abcd", -1},
-      {u"", u"", 0},             {u"", u"a", -1},           {u"2", u"a", -1},
-      {u"v1.10", u"v1.9", 1},    {u"99999999999999999999999", u"100000000000000000000000", -1},
+      {_T("file2"), _T("file10"), -1}, {_T("File1"), _T("file1"), 0},   {_T("a"), _T("B"), -1},
+      {_T("x9y"), _T("x10a"), -1},     {_T("x007"), _T("x7"), 0},       {_T("abc"), _T("abcd"), -1},
+      {_T(""), _T(""), 0},             {_T(""), _T("a"), -1},           {_T("2"), _T("a"), -1},
+      {_T("v1.10"), _T("v1.9"), 1},    {_T("99999999999999999999999"), _T("100000000000000000000000"), -1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testsupport::U8(row.a) + " vs " + testsupport::U8(row.b));
@@ -77,16 +77,16 @@ TEST(NaturalCompare, OrdersLikeAFileBrowser) {
 
 TEST(HashCString, FnvOneAOverUtf16LittleEndian) {
   using zorvplatform::HashCString;
-  EXPECT_EQ(HashCString(u""), 0x811C9DC5u);
-  EXPECT_EQ(HashCString(u"abc"), 0xAE1E997Du);
-  EXPECT_NE(HashCString(u"A"), HashCString(u"a"));
+  EXPECT_EQ(HashCString(_T("")), 0x811C9DC5u);
+  EXPECT_EQ(HashCString(_T("abc")), 0xAE1E997Du);
+  EXPECT_NE(HashCString(_T("A")), HashCString(_T("a")));
   // Byte order: U+0100 is hashed as 00 01, U+0001 as 01 00.
-  EXPECT_NE(HashCString(u"\u0100"), HashCString(u"\u0001"));
+  EXPECT_NE(HashCString(_T("\u0100")), HashCString(_T("\u0001")));
   std::uint32_t h = 0x811C9DC5u;
   for (unsigned char byte : {0x00, 0x01}) h = (h ^ byte) * 0x01000193u;
-  EXPECT_EQ(HashCString(u"\u0100"), h);
+  EXPECT_EQ(HashCString(_T("\u0100")), h);
   // Only up to the first zero unit.
-  EXPECT_EQ(HashCString(CString(u"ab\0cd", 5)), HashCString(u"ab"));
+  EXPECT_EQ(HashCString(CString(_T("ab\0cd"), 5)), HashCString(_T("ab")));
 }
 
 TEST(Guid, NullGeneratedAndText) {
@@ -101,8 +101,8 @@ TEST(Guid, NullGeneratedAndText) {
   EXPECT_FALSE(g == h);
   CString text = g.ToString();
   EXPECT_EQ(text.GetLength(), 36);
-  EXPECT_EQ(text[14], u'4');  // version 4
-  EXPECT_NE(CString(u"89ab").Find(text[19]), -1);  // RFC variant
+  EXPECT_EQ(text[14], _T('4'));  // version 4
+  EXPECT_NE(CString(_T("89ab")).Find(text[19]), -1);  // RFC variant
 
   GUID raw{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
   guid_t c(raw);

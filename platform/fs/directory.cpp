@@ -10,33 +10,33 @@
 namespace zorvplatform {
 
 bool DirectoryExists(const WCHAR* path) {
-  std::u16string_view p = fs::View(path);
+  zorvplatform::WStringView p = fs::View(path);
   if (p.empty()) return false;
-  if (p.size() > 1 && p.back() == u'/') p.remove_suffix(1);  // one only; "/" stays
+  if (p.size() > 1 && p.back() == _T('/')) p.remove_suffix(1);  // one only; "/" stays
   os::PathStatus status;
   return os::PathStatusOf(fs::Native(p), status) == 0 && status.is_directory;
 }
 
 void CreatePath(const WCHAR* path) {
-  std::u16string_view p = fs::View(path);
+  zorvplatform::WStringView p = fs::View(path);
   if (p.empty() || FileExists(path)) return;
   // The missing ancestors, innermost first. A prefix that ends in a
   // separator creates nothing and exists exactly when the prefix without its
   // trailing separators does, so each run of separators is one cut.
-  std::vector<std::u16string_view> missing{p};
-  std::u16string_view current = p;
+  std::vector<zorvplatform::WStringView> missing{p};
+  zorvplatform::WStringView current = p;
   for (;;) {
-    std::size_t cut = current.rfind(u'/');
-    if (cut == std::u16string_view::npos) break;
-    while (cut > 0 && current[cut - 1] == u'/') --cut;
+    std::size_t cut = current.rfind(_T('/'));
+    if (cut == zorvplatform::WStringView::npos) break;
+    while (cut > 0 && current[cut - 1] == _T('/')) --cut;
     current = current.substr(0, cut);
     if (current.empty()) break;
-    std::u16string copy(current);
+    zorvplatform::WString copy(current);
     if (FileExists(copy.c_str())) break;
     missing.push_back(current);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (it->back() != u'/') os::MakeDirectory(fs::Native(*it));
+    if (it->back() != _T('/')) os::MakeDirectory(fs::Native(*it));
 }
 
 int IsDirectoryEmpty(const WCHAR* path) {
@@ -46,7 +46,7 @@ int IsDirectoryEmpty(const WCHAR* path) {
     bool OnFile(const WCHAR*) override { return found = true; }
     bool OnDirectory(const WCHAR*) override { return false; }
   } callback;
-  CFileSearch().FindFile(path, u"*.*", &callback, false);
+  CFileSearch().FindFile(path, _T("*.*"), &callback, false);
   return callback.found ? 0 : 1;
 }
 
@@ -70,7 +70,7 @@ int DeleteDirectory(const CString& dir) {
       return false;
     }
   } callback;
-  CFileSearch().FindFile(dir, u"*.*", &callback, true);
+  CFileSearch().FindFile(dir, _T("*.*"), &callback, true);
   os::RemoveDirectory(top);
   return 1;
 }

@@ -41,7 +41,7 @@ TEST(CreatePath, CreatesMissingAncestorsOutermostFirst) {
   CreatePath(dir.WPath("file/sub"));  // a file in the way: nothing, no crash
   EXPECT_FALSE(FileExists(dir.WPath("file/sub")));
   CreatePath(nullptr);
-  CreatePath(u"");
+  CreatePath(_T(""));
 }
 
 TEST(CreatePath, RelativePathsAndSeparatorFloods) {
@@ -49,8 +49,8 @@ TEST(CreatePath, RelativePathsAndSeparatorFloods) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  CreatePath(u"rel/one");
-  std::u16string flood = u"f" + std::u16string(100000, u'/') + u"g";
+  CreatePath(_T("rel/one"));
+  zorvplatform::WString flood = _T("f") + zorvplatform::WString(100000, _T('/')) + _T("g");
   CreatePath(flood.c_str());
   ASSERT_EQ(chdir(old), 0);
   EXPECT_TRUE(DirectoryExists(dir.WPath("rel/one")));

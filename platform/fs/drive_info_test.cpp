@@ -44,7 +44,7 @@ TEST(DriveInfo, FileSystemKinds) {
 }
 
 TEST(DriveInfo, OnlyDrivePathsHaveADrive) {
-  for (const char16_t* path : {u"", u"relative/path", u"C:/x", u"//server/share", u"//"}) {
+  for (const WCHAR* path : {_T(""), _T("relative/path"), _T("C:/x"), _T("//server/share"), _T("//")}) {
     SCOPED_TRACE(testsupport::U8(CString(path)));
     EXPECT_EQ(GetDriveInfo().QueryDriveType(CString(path)), IDriveInfo::not_a_drive_path);
   }
@@ -65,9 +65,9 @@ TEST(DriveInfo, AMissingPathLiesOnItsNearestExistingAncestor) {
     SCOPED_TRACE(tail.substr(0, 40));
     EXPECT_EQ(GetDriveInfo().QueryDriveType(W(dir.path() + tail)), here);
   }
-  EXPECT_EQ(GetDriveInfo().QueryDriveType(u"/proc/self"), IDriveInfo::fixed);
+  EXPECT_EQ(GetDriveInfo().QueryDriveType(_T("/proc/self")), IDriveInfo::fixed);
   if (std::filesystem::is_directory("/dev/shm")) {
-    EXPECT_EQ(GetDriveInfo().QueryDriveType(u"/dev/shm/no-such-name"), IDriveInfo::ramdisk);
+    EXPECT_EQ(GetDriveInfo().QueryDriveType(_T("/dev/shm/no-such-name")), IDriveInfo::ramdisk);
   }
 }
 
@@ -81,8 +81,8 @@ TEST(DriveInfo, FreeSpace) {
   EXPECT_LT(free > oracle ? free - oracle : oracle - free, 256ull << 20);  // others write meanwhile
   EXPECT_NE(zorvplatform::GetFreeDiskSpaceFromPath(W(dir.Path("file"))), failed);
   EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(W(dir.Path("missing"))), failed);
-  EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(u""), failed);
-  EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(CString(std::u16string_view(u"/\0", 2))), failed);
+  EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(_T("")), failed);
+  EXPECT_EQ(zorvplatform::GetFreeDiskSpaceFromPath(CString(zorvplatform::WStringView(_T("/\0"), 2))), failed);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ FILETIME ToFileTime(const os::PathStatus& status) {
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-bool Exists(std::u16string_view path) {
+bool Exists(zorvplatform::WStringView path) {
   os::PathStatus status;
   return os::PathStatusOf(fs::Native(path), status) == 0;
 }
@@ -40,23 +40,23 @@ bool Exists(std::u16string_view path) {
 }  // namespace
 
 bool IsPathUNCShare(const WCHAR* path) {
-  std::u16string_view p = fs::View(path);
-  if (p.size() < 5 || p[0] != u'/' || p[1] != u'/') return false;
+  zorvplatform::WStringView p = fs::View(path);
+  if (p.size() < 5 || p[0] != _T('/') || p[1] != _T('/')) return false;
   // Trailing separators go; every run of separators counts as one.
   p = fs::WithoutTrailingSeparators(p);
-  std::u16string folded;
+  zorvplatform::WString folded;
   for (WCHAR c : p)
-    if (c != u'/' || folded.empty() || folded.back() != u'/') folded += c;
-  std::size_t server_end = folded.find(u'/', 1);
-  return server_end != std::u16string::npos && folded.find(u'/', server_end + 1) == std::u16string::npos;
+    if (c != _T('/') || folded.empty() || folded.back() != _T('/')) folded += c;
+  std::size_t server_end = folded.find(_T('/'), 1);
+  return server_end != zorvplatform::WString::npos && folded.find(_T('/'), server_end + 1) == zorvplatform::WString::npos;
 }
 
 bool FileExists(const WCHAR* path) {
-  std::u16string_view p = fs::View(path);
+  zorvplatform::WStringView p = fs::View(path);
   if (p.empty()) return false;
-  if (p.back() == u'/' && !IsPathUNCShare(path)) {
+  if (p.back() == _T('/') && !IsPathUNCShare(path)) {
     p = fs::WithoutTrailingSeparators(p);
-    if (p.empty()) p = u"/";
+    if (p.empty()) p = _T("/");
   }
   return Exists(p);
 }
@@ -73,7 +73,7 @@ void FileDelete(const WCHAR* path) {
 }
 
 unsigned long long FileSize(const WCHAR* path) {
-  std::u16string_view p = fs::View(path);
+  zorvplatform::WStringView p = fs::View(path);
   os::PathStatus status;
   if (p.empty() || os::PathStatusOf(fs::Native(p), status) != 0 || status.is_directory) return 0;
   return status.size;
@@ -92,15 +92,15 @@ void FileMakeReadOnly(const WCHAR* path) {
 }
 
 FILETIME GetLastModificationTime(const WCHAR* path) {
-  std::u16string_view p = fs::View(path);
+  zorvplatform::WStringView p = fs::View(path);
   os::PathStatus status;
   if (p.empty()) return FILETIME{0, 0};
-  std::size_t slash = p.rfind(u'/');
-  std::u16string_view last = slash == std::u16string_view::npos ? p : p.substr(slash + 1);
+  std::size_t slash = p.rfind(_T('/'));
+  zorvplatform::WStringView last = slash == zorvplatform::WStringView::npos ? p : p.substr(slash + 1);
   if (!fs::HasWildcards(last))
     return os::PathStatusOf(fs::Native(p), status) == 0 ? ToFileTime(status) : FILETIME{0, 0};
-  std::u16string_view folder = slash == std::u16string_view::npos ? u"."
-                               : slash == 0                       ? u"/"
+  zorvplatform::WStringView folder = slash == zorvplatform::WStringView::npos ? _T(".")
+                               : slash == 0                       ? _T("/")
                                                                   : p.substr(0, slash);
   fs::NamePattern pattern(fs::Native(last));
   os::DirectoryReader reader;

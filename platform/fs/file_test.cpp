@@ -59,19 +59,19 @@ TEST(IsPathUNCShare, Table) {
     const WCHAR* path;
     bool expected;
   } rows[] = {
-      {u"//a/b", true},
-      {u"//srv/share", true},
-      {u"//srv/share/", true},
-      {u"//srv//share", true},
-      {u"//srv/share///", true},
-      {u"//ab", false},
-      {u"//srv", false},
-      {u"//srv/", false},
-      {u"//srv/share/dir", false},
-      {u"/srv/share", false},
-      {u"srv/share", false},
-      {u"/////", false},
-      {u"", false},
+      {_T("//a/b"), true},
+      {_T("//srv/share"), true},
+      {_T("//srv/share/"), true},
+      {_T("//srv//share"), true},
+      {_T("//srv/share///"), true},
+      {_T("//ab"), false},
+      {_T("//srv"), false},
+      {_T("//srv/"), false},
+      {_T("//srv/share/dir"), false},
+      {_T("/srv/share"), false},
+      {_T("srv/share"), false},
+      {_T("/////"), false},
+      {_T(""), false},
       {nullptr, false},
   };
   for (const auto& row : rows) {
@@ -150,7 +150,7 @@ TEST(FileSize, SmallLargeAndFailures) {
   EXPECT_EQ(FileSize(dir.WPath("big")), static_cast<unsigned long long>(big));
   EXPECT_EQ(FileSize(W(dir.path())), 0u);
   EXPECT_EQ(FileSize(dir.WPath("missing")), 0u);
-  EXPECT_EQ(FileSize(u""), 0u);
+  EXPECT_EQ(FileSize(_T("")), 0u);
   EXPECT_EQ(FileSize(nullptr), 0u);
 }
 
@@ -183,7 +183,7 @@ TEST(GetLastModificationTime, TicksSince1601) {
   SetMtime(dir.Path("a.txt"), -86400, 0);
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("a.txt"))), 116444736000000000ull - 864000000000ull);
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("missing"))), 0u);
-  EXPECT_EQ(Ticks(GetLastModificationTime(u"")), 0u);
+  EXPECT_EQ(Ticks(GetLastModificationTime(_T(""))), 0u);
   EXPECT_EQ(Ticks(GetLastModificationTime(nullptr)), 0u);
 }
 

@@ -22,7 +22,7 @@ struct CFileLock::Impl {
 const char* CFileLock::failure::what() const noexcept { return "Unknown exception"; }
 
 CFileLock::CFileLock(const WCHAR* path, bool wait) : m_impl(std::make_unique<Impl>()) {
-  m_impl->path = CString(path) + u".lck";
+  m_impl->path = CString(path) + _T(".lck");
   const std::string native = fs::Native(m_impl->path.View());
   for (int attempt = 1;; ++attempt) {
     int error = os::TryLockFile(native, m_impl->fd);

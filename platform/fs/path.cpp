@@ -6,10 +6,10 @@
 namespace zorvplatform {
 namespace {
 
-constexpr WCHAR kSeparator = u'/';
+constexpr WCHAR kSeparator = _T('/');
 // Characters a portable name may not hold, the other platform's separator
 // among them.
-constexpr WCHAR kInvalidNameCharacters[] = u"*?|<>\"\\";
+constexpr WCHAR kInvalidNameCharacters[] = _T("*?|<>\"\\");
 
 }  // namespace
 
@@ -30,7 +30,7 @@ CString CPath::GetFolder() const {
 }
 
 CString CPath::GetFileBaseName() const {
-  int dot = m_path.ReverseFind(u'.');
+  int dot = m_path.ReverseFind(_T('.'));
   int last = m_path.ReverseFind(kSeparator);
   CString name = dot > 0 && dot > last ? m_path.Mid(last + 1, dot - last - 1) : m_path.Mid(last + 1);
   name.Trim();
@@ -38,7 +38,7 @@ CString CPath::GetFileBaseName() const {
 }
 
 CString CPath::GetFileExtension() const {
-  int dot = m_path.ReverseFind(u'.');
+  int dot = m_path.ReverseFind(_T('.'));
   int last = m_path.ReverseFind(kSeparator);
   if (dot < 0 || last > dot) return CString();
   return m_path.Mid(dot + 1);
@@ -48,7 +48,7 @@ bool CPath::IsExist(CString base) const {
   const CString whole = base + m_path;
   // FileExists reads up to the first zero unit; a text that holds one names
   // no file rather than a shorter path.
-  if (whole.View().find(u'\0') != std::u16string_view::npos) return false;
+  if (whole.View().find(_T('\0')) != zorvplatform::WStringView::npos) return false;
   return FileExists(whole);
 }
 

@@ -11,10 +11,10 @@ using testsupport::W;
 using zorvplatform::CPath;
 
 struct PartsCase {
-  const char16_t* path;
-  const char16_t* folder;
-  const char16_t* base;
-  const char16_t* extension;
+  const WCHAR* path;
+  const WCHAR* folder;
+  const WCHAR* base;
+  const WCHAR* extension;
   bool absolute;
   bool fileName;
   bool invalid;
@@ -23,29 +23,29 @@ struct PartsCase {
 TEST(Path, Parts) {
   const PartsCase cases[] = {
       // path, folder, base name, extension, absolute, file name, invalid characters
-      {u"  /dir/a.txt \t", u"/dir", u"a", u"txt", true, false, false},
-      {u"a.txt", u"", u"a", u"txt", false, true, false},
-      {u"/a.txt", u"/", u"a", u"txt", true, false, false},
-      {u"dir/a.txt", u"dir", u"a", u"txt", false, false, false},
-      {u"//server", u"/", u"server", u"", true, false, false},
-      {u"//server/share/f", u"//server/share", u"f", u"", true, false, false},
-      {u"/", u"/", u"", u"", true, false, false},
-      {u"dir/", u"dir", u"", u"", false, false, false},
-      {u"archive.tar.gz", u"", u"archive.tar", u"gz", false, true, false},
-      {u"file.", u"", u"file", u"", false, true, false},
-      {u"/dir.d/file", u"/dir.d", u"file", u"", true, false, false},
-      {u"dir/.x", u"dir", u"", u"x", false, false, false},
-      {u".profile", u"", u".profile", u"profile", false, true, false},
-      {u"dir / name . ext ", u"dir ", u"name", u" ext", false, false, false},
-      {u"", u"", u"", u"", false, false, false},
+      {_T("  /dir/a.txt \t"), _T("/dir"), _T("a"), _T("txt"), true, false, false},
+      {_T("a.txt"), _T(""), _T("a"), _T("txt"), false, true, false},
+      {_T("/a.txt"), _T("/"), _T("a"), _T("txt"), true, false, false},
+      {_T("dir/a.txt"), _T("dir"), _T("a"), _T("txt"), false, false, false},
+      {_T("//server"), _T("/"), _T("server"), _T(""), true, false, false},
+      {_T("//server/share/f"), _T("//server/share"), _T("f"), _T(""), true, false, false},
+      {_T("/"), _T("/"), _T(""), _T(""), true, false, false},
+      {_T("dir/"), _T("dir"), _T(""), _T(""), false, false, false},
+      {_T("archive.tar.gz"), _T(""), _T("archive.tar"), _T("gz"), false, true, false},
+      {_T("file."), _T(""), _T("file"), _T(""), false, true, false},
+      {_T("/dir.d/file"), _T("/dir.d"), _T("file"), _T(""), true, false, false},
+      {_T("dir/.x"), _T("dir"), _T(""), _T("x"), false, false, false},
+      {_T(".profile"), _T(""), _T(".profile"), _T("profile"), false, true, false},
+      {_T("dir / name . ext "), _T("dir "), _T("name"), _T(" ext"), false, false, false},
+      {_T(""), _T(""), _T(""), _T(""), false, false, false},
       // The backslash is a character, not a separator; drive letters mean nothing.
-      {u"a\\b.c", u"", u"a\\b", u"c", false, true, true},
-      {u"C:\\dir\\a.txt", u"", u"C:\\dir\\a", u"txt", false, true, true},
-      {u"C:/x", u"C:", u"x", u"", false, false, false},
-      {u"C:", u"", u"C:", u"", false, true, false},
-      {u"a\"b", u"", u"a\"b", u"", false, true, true},
-      {u"x*", u"", u"x*", u"", false, true, true},
-      {u"/a|b/<c>?", u"/a|b", u"<c>?", u"", true, false, true},
+      {_T("a\\b.c"), _T(""), _T("a\\b"), _T("c"), false, true, true},
+      {_T("C:\\dir\\a.txt"), _T(""), _T("C:\\dir\\a"), _T("txt"), false, true, true},
+      {_T("C:/x"), _T("C:"), _T("x"), _T(""), false, false, false},
+      {_T("C:"), _T(""), _T("C:"), _T(""), false, true, false},
+      {_T("a\"b"), _T(""), _T("a\"b"), _T(""), false, true, true},
+      {_T("x*"), _T(""), _T("x*"), _T(""), false, true, true},
+      {_T("/a|b/<c>?"), _T("/a|b"), _T("<c>?"), _T(""), true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.path));
@@ -61,24 +61,24 @@ TEST(Path, Parts) {
 }
 
 TEST(Path, TrimsOnlyAtConstructionAndConcatenatesPlainly) {
-  CPath path(CString(u" \u3000\tfile.txt \u00A0"));
-  EXPECT_EQ(path.GetPath(u""), CString(u"file.txt"));
-  EXPECT_EQ(path.GetPath(u"/base"), CString(u"/basefile.txt"));
-  EXPECT_TRUE(CPath(CString(u" \t\r\n")).IsEmpty());
+  CPath path(CString(_T(" \u3000\tfile.txt \u00A0")));
+  EXPECT_EQ(path.GetPath(_T("")), CString(_T("file.txt")));
+  EXPECT_EQ(path.GetPath(_T("/base")), CString(_T("/basefile.txt")));
+  EXPECT_TRUE(CPath(CString(_T(" \t\r\n"))).IsEmpty());
   EXPECT_FALSE(path.IsEmpty());
 }
 
 TEST(Path, CopiesAndMovesLeaveTheSourceIntact) {
-  CPath source(CString(u"/dir/a.txt"));
+  CPath source(CString(_T("/dir/a.txt")));
   CPath moved(std::move(source));
-  EXPECT_EQ(source.GetPath(u""), CString(u"/dir/a.txt"));  // NOLINT(bugprone-use-after-move)
-  CPath assigned(CString(u"x"));
+  EXPECT_EQ(source.GetPath(_T("")), CString(_T("/dir/a.txt")));  // NOLINT(bugprone-use-after-move)
+  CPath assigned(CString(_T("x")));
   assigned = std::move(moved);
-  EXPECT_EQ(moved.GetPath(u""), CString(u"/dir/a.txt"));  // NOLINT(bugprone-use-after-move)
-  EXPECT_EQ(assigned.GetPath(u""), CString(u"/dir/a.txt"));
+  EXPECT_EQ(moved.GetPath(_T("")), CString(_T("/dir/a.txt")));  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(assigned.GetPath(_T("")), CString(_T("/dir/a.txt")));
   CPath copy(assigned);
-  copy = CPath(CString(u"other"));
-  EXPECT_EQ(assigned.GetPath(u""), CString(u"/dir/a.txt"));
+  copy = CPath(CString(_T("other")));
+  EXPECT_EQ(assigned.GetPath(_T("")), CString(_T("/dir/a.txt")));
 }
 
 TEST(Path, IsExistTestsTheConcatenation) {
@@ -87,13 +87,13 @@ TEST(Path, IsExistTestsTheConcatenation) {
   dir.WriteFile("sub/f.txt", "x");
   dir.WriteFile("\xff name", "x");  // not UTF-8: reaches the system as the same bytes
   const CString base = W(dir.path());
-  EXPECT_TRUE(CPath(CString(u"/sub/f.txt")).IsExist(base));
-  EXPECT_TRUE(CPath(CString(u"sub")).IsExist(base + u"/"));
-  EXPECT_FALSE(CPath(CString(u"sub/f.txt")).IsExist(base));  // no separator is inserted
-  EXPECT_FALSE(CPath(CString(u"/sub/missing")).IsExist(base));
+  EXPECT_TRUE(CPath(CString(_T("/sub/f.txt"))).IsExist(base));
+  EXPECT_TRUE(CPath(CString(_T("sub"))).IsExist(base + _T("/")));
+  EXPECT_FALSE(CPath(CString(_T("sub/f.txt"))).IsExist(base));  // no separator is inserted
+  EXPECT_FALSE(CPath(CString(_T("/sub/missing"))).IsExist(base));
   EXPECT_TRUE(CPath(zorvplatform::NameFromUtf8("/\xff name")).IsExist(base));
   // A zero unit inside the text never lets the system see a shorter path.
-  EXPECT_FALSE(CPath(CString(std::u16string_view(u"/sub\0/nothing", 13))).IsExist(base));
+  EXPECT_FALSE(CPath(CString(zorvplatform::WStringView(_T("/sub\0/nothing"), 13))).IsExist(base));
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 namespace zorvplatform {
 namespace {
 
-constexpr WCHAR kSeparator = u'/';
-constexpr WCHAR kForeignSeparator = u'\\';
+constexpr WCHAR kSeparator = _T('/');
+constexpr WCHAR kForeignSeparator = _T('\\');
 constexpr int kMaxLength = MAX_PATH;
 // Characters that no portable name may hold; the colon is tested apart.
-constexpr WCHAR kForbiddenCharacters[] = {u'?', u'>', u'<', u'|', u'*', u'"', 0};
+constexpr WCHAR kForbiddenCharacters[] = {_T('?'), _T('>'), _T('<'), _T('|'), _T('*'), _T('"'), 0};
 
 bool BeginsWithTwoSeparators(const CString& path) {
   return path.GetLength() >= 2 && path[0] == kSeparator && path[1] == kSeparator;
@@ -17,10 +17,10 @@ bool BeginsWithTwoSeparators(const CString& path) {
 // Exactly `//server/share`, with no further component.
 bool IsServerShare(const CString& path) {
   if (!BeginsWithTwoSeparators(path) || path.GetLength() < 5 || path[2] == kSeparator) return false;
-  std::u16string_view text = path.View();
+  zorvplatform::WStringView text = path.View();
   std::size_t share = text.find(kSeparator, 2);
-  return share != std::u16string_view::npos && share + 1 < text.size() &&
-         text.find(kSeparator, share + 1) == std::u16string_view::npos;
+  return share != zorvplatform::WStringView::npos && share + 1 < text.size() &&
+         text.find(kSeparator, share + 1) == zorvplatform::WStringView::npos;
 }
 
 bool IsRoot(const CString& path) { return path.GetLength() == 1 && path[0] == kSeparator; }
@@ -38,7 +38,7 @@ CPathValidator::validation_result CPathValidator::Validate(CString& path, flags 
 
   path.Replace(kForeignSeparator, kSeparator);
   const bool unc = BeginsWithTwoSeparators(path);
-  while (path.Replace(u"//", u"/") > 0) {
+  while (path.Replace(_T("//"), _T("/")) > 0) {
     if (path.GetLength() < 2) return too_short;
   }
   if (unc) path.Insert(0, kSeparator);
@@ -47,10 +47,10 @@ CPathValidator::validation_result CPathValidator::Validate(CString& path, flags 
     path.TrimRight(kSeparator);
     if (path.GetLength() < 2) return too_short;
   }
-  if (path[path.GetLength() - 1] == u':' || IsServerShare(path)) path += kSeparator;
+  if (path[path.GetLength() - 1] == _T(':') || IsServerShare(path)) path += kSeparator;
 
   if (path.GetLength() > kMaxLength) return too_long;
-  if (path.ReverseFind(u':') > 1 || path.FindOneOf(kForbiddenCharacters) >= 0) return invalid_characters;
+  if (path.ReverseFind(_T(':')) > 1 || path.FindOneOf(kForbiddenCharacters) >= 0) return invalid_characters;
 
   if (path[0] != kSeparator) return (f & allow_relative) != 0 ? valid : relative_not_allowed;
 

@@ -30,68 +30,68 @@ constexpr Flags kAll = CPathValidator::allow_unc | CPathValidator::allow_network
                        CPathValidator::allow_removable_drive | CPathValidator::allow_relative;
 
 struct ValidateCase {
-  std::u16string path;
+  zorvplatform::WString path;
   Flags flags;
   int drive;  // the substitute's answer
   CPathValidator::validation_result expected;
-  std::u16string normalised;
+  zorvplatform::WString normalised;
   bool asksDrive;
 };
 
-std::u16string Repeat(char16_t ch, int count) { return std::u16string(static_cast<std::size_t>(count), ch); }
+zorvplatform::WString Repeat(WCHAR ch, int count) { return zorvplatform::WString(static_cast<std::size_t>(count), ch); }
 
 TEST(PathValidator, Validate) {
   using V = CPathValidator;
   const int fixed = IDriveInfo::fixed;
   const ValidateCase cases[] = {
       // The root plays the part of a drive root.
-      {u"/", kNone, fixed, V::valid, u"/", true},
-      {u" \\ ", kAll, fixed, V::valid, u"/", true},
-      {u" /dir\\\\/sub\\ ", kNone, fixed, V::valid, u"/dir/sub", true},
-      {u"/dir", kNone, fixed, V::valid, u"/dir", true},
+      {_T("/"), kNone, fixed, V::valid, _T("/"), true},
+      {_T(" \\ "), kAll, fixed, V::valid, _T("/"), true},
+      {_T(" /dir\\\\/sub\\ "), kNone, fixed, V::valid, _T("/dir/sub"), true},
+      {_T("/dir"), kNone, fixed, V::valid, _T("/dir"), true},
       // A trailing colon gets a separator; a colon after index 1 is refused.
-      {u"C:", kNone, fixed, V::relative_not_allowed, u"C:/", false},
-      {u"C:", V::allow_relative, fixed, V::valid, u"C:/", false},
-      {u"C:dir", kNone, fixed, V::relative_not_allowed, u"C:dir", false},
-      {u"/a:b", kAll, fixed, V::invalid_characters, u"/a:b", false},
-      {u"/data/c:", kAll, fixed, V::invalid_characters, u"/data/c:/", false},
-      {u"/a?b", kAll, fixed, V::invalid_characters, u"/a?b", false},
-      {u"  dir\\f?le ", V::allow_relative, fixed, V::invalid_characters, u"dir/f?le", false},
-      {u"dir/f?le", kNone, fixed, V::invalid_characters, u"dir/f?le", false},
-      {u"dir\\file", kNone, fixed, V::relative_not_allowed, u"dir/file", false},
-      {u"dir\\file", V::allow_relative, fixed, V::valid, u"dir/file", false},
+      {_T("C:"), kNone, fixed, V::relative_not_allowed, _T("C:/"), false},
+      {_T("C:"), V::allow_relative, fixed, V::valid, _T("C:/"), false},
+      {_T("C:dir"), kNone, fixed, V::relative_not_allowed, _T("C:dir"), false},
+      {_T("/a:b"), kAll, fixed, V::invalid_characters, _T("/a:b"), false},
+      {_T("/data/c:"), kAll, fixed, V::invalid_characters, _T("/data/c:/"), false},
+      {_T("/a?b"), kAll, fixed, V::invalid_characters, _T("/a?b"), false},
+      {_T("  dir\\f?le "), V::allow_relative, fixed, V::invalid_characters, _T("dir/f?le"), false},
+      {_T("dir/f?le"), kNone, fixed, V::invalid_characters, _T("dir/f?le"), false},
+      {_T("dir\\file"), kNone, fixed, V::relative_not_allowed, _T("dir/file"), false},
+      {_T("dir\\file"), V::allow_relative, fixed, V::valid, _T("dir/file"), false},
       // Server shares.
-      {u"//server/share/", V::allow_unc, fixed, V::valid, u"//server/share/", false},
-      {u"//server/share/", kNone, fixed, V::network_not_allowed, u"//server/share/", false},
-      {u"\\\\server\\share", V::allow_unc, fixed, V::valid, u"//server/share/", false},
-      {u"///server//share", V::allow_unc, fixed, V::valid, u"//server/share/", false},
-      {u"//server/share/dir//", V::allow_unc, fixed, V::valid, u"//server/share/dir", false},
-      {u"//server", V::allow_unc, fixed, V::invalid_form, u"//server", false},
-      {u"//server/", V::allow_unc, fixed, V::invalid_form, u"//server", false},
-      {u"//s", V::allow_unc, fixed, V::invalid_form, u"//s", false},
+      {_T("//server/share/"), V::allow_unc, fixed, V::valid, _T("//server/share/"), false},
+      {_T("//server/share/"), kNone, fixed, V::network_not_allowed, _T("//server/share/"), false},
+      {_T("\\\\server\\share"), V::allow_unc, fixed, V::valid, _T("//server/share/"), false},
+      {_T("///server//share"), V::allow_unc, fixed, V::valid, _T("//server/share/"), false},
+      {_T("//server/share/dir//"), V::allow_unc, fixed, V::valid, _T("//server/share/dir"), false},
+      {_T("//server"), V::allow_unc, fixed, V::invalid_form, _T("//server"), false},
+      {_T("//server/"), V::allow_unc, fixed, V::invalid_form, _T("//server"), false},
+      {_T("//s"), V::allow_unc, fixed, V::invalid_form, _T("//s"), false},
       // Too short.
-      {u" \t ", kAll, fixed, V::too_short, u"", false},
-      {u"x", kAll, fixed, V::too_short, u"x", false},
-      {u"//", kAll, fixed, V::too_short, u"/", false},
-      {u"/\\/", kAll, fixed, V::too_short, u"/", false},
-      {u"a/", kAll, fixed, V::too_short, u"a", false},
+      {_T(" \t "), kAll, fixed, V::too_short, _T(""), false},
+      {_T("x"), kAll, fixed, V::too_short, _T("x"), false},
+      {_T("//"), kAll, fixed, V::too_short, _T("/"), false},
+      {_T("/\\/"), kAll, fixed, V::too_short, _T("/"), false},
+      {_T("a/"), kAll, fixed, V::too_short, _T("a"), false},
       // Length after normalisation; forbidden characters do not come first.
-      {u"/" + Repeat(u'x', 259), kNone, fixed, V::valid, u"/" + Repeat(u'x', 259), true},
-      {u"/" + Repeat(u'x', 259) + u"?", kNone, fixed, V::too_long, u"/" + Repeat(u'x', 259) + u"?", false},
-      {u"/" + Repeat(u'x', 250) + Repeat(u'/', 40), kNone, fixed, V::valid, u"/" + Repeat(u'x', 250), true},
+      {_T("/") + Repeat(_T('x'), 259), kNone, fixed, V::valid, _T("/") + Repeat(_T('x'), 259), true},
+      {_T("/") + Repeat(_T('x'), 259) + _T("?"), kNone, fixed, V::too_long, _T("/") + Repeat(_T('x'), 259) + _T("?"), false},
+      {_T("/") + Repeat(_T('x'), 250) + Repeat(_T('/'), 40), kNone, fixed, V::valid, _T("/") + Repeat(_T('x'), 250), true},
       // The drive source's answer decides drive paths, in the documented order.
-      {u"/mnt/e/data", kNone, IDriveInfo::removable, V::removable_not_allowed, u"/mnt/e/data", true},
-      {u"/mnt/e/data", V::allow_removable_drive, IDriveInfo::removable, V::valid, u"/mnt/e/data", true},
-      {u"/net/x", kNone, IDriveInfo::network, V::network_not_allowed, u"/net/x", true},
-      {u"/net/x", V::allow_network_drive, IDriveInfo::network, V::valid, u"/net/x", true},
-      {u"/x", kAll, IDriveInfo::not_a_drive_path, V::drive_query_failed, u"/x", true},
-      {u"/x", kAll, IDriveInfo::undetermined, V::drive_not_found, u"/x", true},
-      {u"/x", kAll, IDriveInfo::cdrom, V::unsupported_drive_type, u"/x", true},
-      {u"/x", kAll, IDriveInfo::ramdisk, V::unsupported_drive_type, u"/x", true},
-      {u"/x", kAll, 42, V::unsupported_drive_type, u"/x", true},
-      {u"/x", kAll, -7, V::unsupported_drive_type, u"/x", true},
+      {_T("/mnt/e/data"), kNone, IDriveInfo::removable, V::removable_not_allowed, _T("/mnt/e/data"), true},
+      {_T("/mnt/e/data"), V::allow_removable_drive, IDriveInfo::removable, V::valid, _T("/mnt/e/data"), true},
+      {_T("/net/x"), kNone, IDriveInfo::network, V::network_not_allowed, _T("/net/x"), true},
+      {_T("/net/x"), V::allow_network_drive, IDriveInfo::network, V::valid, _T("/net/x"), true},
+      {_T("/x"), kAll, IDriveInfo::not_a_drive_path, V::drive_query_failed, _T("/x"), true},
+      {_T("/x"), kAll, IDriveInfo::undetermined, V::drive_not_found, _T("/x"), true},
+      {_T("/x"), kAll, IDriveInfo::cdrom, V::unsupported_drive_type, _T("/x"), true},
+      {_T("/x"), kAll, IDriveInfo::ramdisk, V::unsupported_drive_type, _T("/x"), true},
+      {_T("/x"), kAll, 42, V::unsupported_drive_type, _T("/x"), true},
+      {_T("/x"), kAll, -7, V::unsupported_drive_type, _T("/x"), true},
       // Bits other than the four flags are ignored.
-      {u"rel", static_cast<Flags>(0xFFFFFFEFu), fixed, V::relative_not_allowed, u"rel", false},
+      {_T("rel"), static_cast<Flags>(0xFFFFFFEFu), fixed, V::relative_not_allowed, _T("rel"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(CString(c.path)) + " flags " + std::to_string(c.flags) + " drive " +
@@ -111,11 +111,11 @@ TEST(PathValidator, Validate) {
 
 TEST(PathValidator, ValidateLengthCountsEveryCharacter) {
   using V = CPathValidator;
-  EXPECT_EQ(V::ValidateLength(CString(u"x")), V::too_short);
-  EXPECT_EQ(V::ValidateLength(CString(u"")), V::too_short);
-  EXPECT_EQ(V::ValidateLength(CString(u"  ")), V::valid);
-  EXPECT_EQ(V::ValidateLength(CString(Repeat(u' ', 260))), V::valid);
-  EXPECT_EQ(V::ValidateLength(CString(Repeat(u'a', 261))), V::too_long);
+  EXPECT_EQ(V::ValidateLength(CString(_T("x"))), V::too_short);
+  EXPECT_EQ(V::ValidateLength(CString(_T(""))), V::too_short);
+  EXPECT_EQ(V::ValidateLength(CString(_T("  "))), V::valid);
+  EXPECT_EQ(V::ValidateLength(CString(Repeat(_T(' '), 260))), V::valid);
+  EXPECT_EQ(V::ValidateLength(CString(Repeat(_T('a'), 261))), V::too_long);
 }
 
 TEST(PathValidator, ValidateSyntaxJudgesTheFormOnTheSystemsDrives) {
@@ -125,14 +125,14 @@ TEST(PathValidator, ValidateSyntaxJudgesTheFormOnTheSystemsDrives) {
   CString path = testsupport::W(" " + dir.path() + "//no/such\\dir/ ");
   EXPECT_EQ(V::ValidateSyntax(path, kNone), V::valid);
   EXPECT_EQ(path, testsupport::W(dir.path() + "/no/such/dir"));
-  CString missing(u"/no/such/directory/anywhere");
+  CString missing(_T("/no/such/directory/anywhere"));
   EXPECT_EQ(V::ValidateSyntax(missing, kNone), V::valid);
-  CString share(u"//server/share");
+  CString share(_T("//server/share"));
   EXPECT_EQ(V::ValidateSyntax(share, kNone), V::network_not_allowed);
   EXPECT_EQ(V::ValidateSyntax(share, V::allow_unc), V::valid);
-  CString relative(u"a/b");
+  CString relative(_T("a/b"));
   EXPECT_EQ(V::ValidateSyntax(relative, kNone), V::relative_not_allowed);
-  CString bad(u"/a<b");
+  CString bad(_T("/a<b"));
   EXPECT_EQ(V::ValidateSyntax(bad, kAll), V::invalid_characters);
 }
 

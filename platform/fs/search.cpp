@@ -11,7 +11,7 @@ namespace zorvplatform {
 namespace {
 
 // Appends a name read from the system to a 16-bit path, losslessly.
-void AppendName(std::u16string& path, std::string_view name) {
+void AppendName(zorvplatform::WString& path, std::string_view name) {
   std::size_t i = 0;
   while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) ++i;
   if (i == name.size()) {
@@ -36,9 +36,9 @@ class Walk {
   Walk(const fs::NamePattern& pattern, CFileSearch::IFsCallback* callback, bool recursive)
       : pattern_(pattern), callback_(callback), recursive_(recursive) {}
 
-  void Run(std::u16string start) {
+  void Run(zorvplatform::WString start) {
     path_ = std::move(start);
-    if (path_.back() != u'/') path_ += u'/';
+    if (path_.back() != _T('/')) path_ += _T('/');
     std::vector<Level> levels(1);
     levels[0].reader.Open(NameToUtf8(path_));
     levels[0].prefix = path_.size();
@@ -50,7 +50,7 @@ class Walk {
         const std::string& name = top.subdirectories[top.next++];
         path_.resize(top.prefix);
         AppendName(path_, name);
-        path_ += u'/';
+        path_ += _T('/');
         Level child;
         child.reader.OpenChild(top.reader, name);
         child.prefix = path_.size();
@@ -89,7 +89,7 @@ class Walk {
   const fs::NamePattern& pattern_;
   CFileSearch::IFsCallback* callback_;
   bool recursive_;
-  std::u16string path_;
+  zorvplatform::WString path_;
 };
 
 }  // namespace
@@ -98,13 +98,13 @@ void CFileSearch::FindFile(const WCHAR* directory, const WCHAR* pattern, IFsCall
                            bool recursive) {
   if (pattern == nullptr || *pattern == 0 || callback == nullptr) return;
   try {
-    std::u16string start;
+    zorvplatform::WString start;
     if (directory != nullptr && *directory != 0)
       start.assign(directory, TextLength(directory));
     else
       start = NameFromUtf8(os::CurrentDirectory()).View();
     if (start.empty()) return;
-    fs::NamePattern names(NameToUtf8(std::u16string_view(pattern, TextLength(pattern))));
+    fs::NamePattern names(NameToUtf8(zorvplatform::WStringView(pattern, TextLength(pattern))));
     Walk(names, callback, recursive).Run(std::move(start));
   } catch (CFileException* e) {
     e->Delete();

@@ -54,6 +54,6 @@ bool NamePattern::Matches(std::string_view name) const {
   return pi == p.size();
 }
 
-bool HasWildcards(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
+bool HasWildcards(zorvplatform::WStringView text) { return text.find_first_of(_T("*?")) != zorvplatform::WStringView::npos; }
 
 }  // namespace zorvplatform::fs

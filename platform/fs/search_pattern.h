@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "libplatform/framework.h"
+
 namespace zorvplatform::fs {
 
 // A file-name pattern in the form names cross the system boundary (UTF-8
@@ -23,6 +25,6 @@ class NamePattern {
 };
 
 // True when the text holds "*" or "?".
-bool HasWildcards(std::u16string_view text);
+bool HasWildcards(zorvplatform::WStringView text);
 
 }  // namespace zorvplatform::fs

@@ -59,7 +59,7 @@ TEST(CFileSearch, RecursiveWalkReportsFilesFirstAndDirectoriesAfterTheirContents
   TempDir dir;
   MakeTree(dir);
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), u"*.*", &rec, true);
+  CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, true);
   ASSERT_EQ(rec.calls.size(), 6u);
   // The two top files come first, in the system's order.
   EXPECT_EQ(Sorted({rec.calls[0], rec.calls[1]}), (std::vector<std::string>{"F top/a.txt", "F top/z.txt"}));
@@ -72,8 +72,8 @@ TEST(CFileSearch, TrailingSeparatorGivesTheSamePaths) {
   TempDir dir;
   MakeTree(dir);
   Recorder plain(""), slashed("");
-  CFileSearch().FindFile(dir.WPath("top"), u"*", &plain, true);
-  CFileSearch().FindFile(dir.WPath("top/"), u"*", &slashed, true);
+  CFileSearch().FindFile(dir.WPath("top"), _T("*"), &plain, true);
+  CFileSearch().FindFile(dir.WPath("top/"), _T("*"), &slashed, true);
   EXPECT_EQ(Sorted(plain.calls), Sorted(slashed.calls));
   EXPECT_EQ(std::count(plain.calls.begin(), plain.calls.end(), "F " + dir.Path("top/a.txt")), 1);
 }
@@ -82,7 +82,7 @@ TEST(CFileSearch, NonRecursiveReportsOnlyTheDirectorysFiles) {
   TempDir dir;
   MakeTree(dir);
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), u"*.*", &rec, false);
+  CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, false);
   EXPECT_EQ(Sorted(rec.calls), (std::vector<std::string>{"F top/a.txt", "F top/z.txt"}));
 }
 
@@ -92,7 +92,7 @@ TEST(CFileSearch, PatternFiltersFilesButEveryDirectoryIsEntered) {
   dir.WriteFile("top/sub/deep/x.log", "");
   dir.WriteFile("top/.hidden.log", "");
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), u"*.log", &rec, true);
+  CFileSearch().FindFile(dir.WPath("top"), _T("*.log"), &rec, true);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"F top/.hidden.log", "F top/sub/deep/x.log",
                                                  "D top/sub/deep", "D top/sub"}));
 }
@@ -104,7 +104,7 @@ TEST(CFileSearch, StopsAtOnceWhenACallbackSaysSo) {
     SCOPED_TRACE(stop);
     Recorder rec(dir.path() + "/");
     rec.stop_after = stop;
-    CFileSearch().FindFile(dir.WPath("top"), u"*.*", &rec, true);
+    CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, true);
     EXPECT_EQ(rec.calls.size(), static_cast<std::size_t>(stop));
   }
 }
@@ -120,11 +120,11 @@ TEST(CFileSearch, ExceptionFromACallbackEndsTheWalkQuietly) {
     }
     bool OnDirectory(const WCHAR*) override { return false; }
   } thrower;
-  EXPECT_NO_THROW(CFileSearch().FindFile(dir.WPath("top"), u"*.*", &thrower, true));
+  EXPECT_NO_THROW(CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &thrower, true));
   EXPECT_EQ(thrower.calls, 1);
   Recorder rec(dir.path() + "/");
   rec.throw_after = 3;
-  EXPECT_NO_THROW(CFileSearch().FindFile(dir.WPath("top"), u"*.*", &rec, true));
+  EXPECT_NO_THROW(CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, true));
   EXPECT_EQ(rec.calls.size(), 4u);
 }
 
@@ -133,12 +133,12 @@ TEST(CFileSearch, NothingHappensForBadArguments) {
   MakeTree(dir);
   Recorder rec("");
   CFileSearch search;
-  search.FindFile(dir.WPath("top"), u"", &rec, true);
+  search.FindFile(dir.WPath("top"), _T(""), &rec, true);
   search.FindFile(dir.WPath("top"), nullptr, &rec, true);
-  search.FindFile(dir.WPath("missing"), u"*", &rec, true);
-  search.FindFile(dir.WPath("top/a.txt"), u"*", &rec, true);
+  search.FindFile(dir.WPath("missing"), _T("*"), &rec, true);
+  search.FindFile(dir.WPath("top/a.txt"), _T("*"), &rec, true);
   EXPECT_TRUE(rec.calls.empty());
-  search.FindFile(dir.WPath("top"), u"*", nullptr, true);
+  search.FindFile(dir.WPath("top"), _T("*"), nullptr, true);
 }
 
 TEST(CFileSearch, EmptyDirectoryMeansTheCurrentDirectory) {
@@ -148,8 +148,8 @@ TEST(CFileSearch, EmptyDirectoryMeansTheCurrentDirectory) {
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.Path("top").c_str()), 0);
   Recorder rec("");
-  CFileSearch().FindFile(u"", u"a.*", &rec, false);
-  CFileSearch().FindFile(nullptr, u"z.*", &rec, false);
+  CFileSearch().FindFile(_T(""), _T("a.*"), &rec, false);
+  CFileSearch().FindFile(nullptr, _T("z.*"), &rec, false);
   ASSERT_EQ(chdir(old), 0);
   char real[4096];
   ASSERT_NE(realpath(dir.Path("top").c_str(), real), nullptr);
@@ -166,7 +166,7 @@ TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
   ASSERT_EQ(symlink("../outside", dir.Path("top/out").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", dir.Path("top/dangling").c_str()), 0);
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), u"*", &rec, true);
+  CFileSearch().FindFile(dir.WPath("top"), _T("*"), &rec, true);
   std::set<std::string> calls(rec.calls.begin(), rec.calls.end());
   EXPECT_EQ(calls.size(), rec.calls.size()) << "nothing is reported twice";
   EXPECT_EQ(calls, (std::set<std::string>{"F top/a.txt", "F top/z.txt", "F top/out", "F top/dangling",
@@ -175,7 +175,7 @@ TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
   // The starting directory may itself be a link.
   ASSERT_EQ(symlink("top", dir.Path("top-link").c_str()), 0);
   Recorder via(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top-link"), u"a.txt", &via, false);
+  CFileSearch().FindFile(dir.WPath("top-link"), _T("a.txt"), &via, false);
   EXPECT_EQ(via.calls, (std::vector<std::string>{"F top-link/a.txt"}));
 }
 
@@ -192,7 +192,7 @@ TEST(CFileSearch, NamesThatAreNotUtf8RoundTrip) {
     bool OnFile(const WCHAR* path) override { return files.emplace_back(path), false; }
     bool OnDirectory(const WCHAR* path) override { return dirs.emplace_back(path), false; }
   } collect;
-  CFileSearch().FindFile(dir.WPath("top"), u"*", &collect, true);
+  CFileSearch().FindFile(dir.WPath("top"), _T("*"), &collect, true);
   ASSERT_EQ(collect.files.size(), 2u);
   ASSERT_EQ(collect.dirs.size(), 1u);
   // Every reported name leads back to the same file.
@@ -205,8 +205,8 @@ TEST(CFileSearch, NamesThatAreNotUtf8RoundTrip) {
   EXPECT_TRUE(DirectoryExists(collect.dirs[0]));
   // "?" takes one character: the euro sign (three bytes) or one stray byte.
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), u"bad??.txt", &rec, true);
-  CFileSearch().FindFile(dir.WPath("top/" + baddir), u"?.txt", &rec, false);
+  CFileSearch().FindFile(dir.WPath("top"), _T("bad??.txt"), &rec, true);
+  CFileSearch().FindFile(dir.WPath("top/" + baddir), _T("?.txt"), &rec, false);
   EXPECT_EQ(rec.calls.size(), 3u);  // two files and the directory
 }
 

@@ -16,14 +16,14 @@ namespace zorvplatform {
 namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-constexpr char16_t kEndOfFile = 0xFFFF;
+constexpr WCHAR kEndOfFile = 0xFFFF;
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Low surrogates still owed to readers, by stream. A stream of ours drops
 // its entry when it is closed, however it is closed.
 std::mutex g_pending_mutex;
-std::unordered_map<FILE*, char16_t>& Pending() {
-  static auto* pending = new std::unordered_map<FILE*, char16_t>;
+std::unordered_map<FILE*, WCHAR>& Pending() {
+  static auto* pending = new std::unordered_map<FILE*, WCHAR>;
   return *pending;
 }
 
@@ -306,13 +306,13 @@ FILE* OpenTextFileForAppend(const CString& path, unsigned int bufferSize) {
   return OpenText(path, os::TextOpen::Append, bufferSize);
 }
 
-char16_t ReadUtf16CharFromTextFile(FILE* file) {
+WCHAR ReadUtf16CharFromTextFile(FILE* file) {
   if (file == nullptr) return kEndOfFile;
   {
     std::lock_guard<std::mutex> lock(g_pending_mutex);
     auto it = Pending().find(file);
     if (it != Pending().end()) {
-      char16_t low = it->second;
+      WCHAR low = it->second;
       Pending().erase(it);
       return low;
     }
@@ -321,21 +321,21 @@ char16_t ReadUtf16CharFromTextFile(FILE* file) {
   if (c == EOF) return kEndOfFile;
   unsigned char s[4] = {static_cast<unsigned char>(c)};
   int n = SequenceLength(s[0]);
-  if (n == 0) return static_cast<char16_t>(kReplacement);
+  if (n == 0) return static_cast<WCHAR>(kReplacement);
   for (int k = 1; k < n; ++k) {
     int next = std::getc(file);
-    if (next == EOF) return static_cast<char16_t>(kReplacement);
+    if (next == EOF) return static_cast<WCHAR>(kReplacement);
     if ((next & 0xC0) != 0x80) {
       std::ungetc(next, file);  // it may start the next character
-      return static_cast<char16_t>(kReplacement);
+      return static_cast<WCHAR>(kReplacement);
     }
     s[k] = static_cast<unsigned char>(next);
   }
   char32_t cp = DecodeSequence(s, n);
-  if (cp < 0x10000) return static_cast<char16_t>(cp);
+  if (cp < 0x10000) return static_cast<WCHAR>(cp);
   std::lock_guard<std::mutex> lock(g_pending_mutex);
-  Pending()[file] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-  return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+  Pending()[file] = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  return static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
 }
 
 void CloseTextFile(FILE* file) {

@@ -19,9 +19,9 @@ std::string ReadAll(FILE* f) {
   return out;
 }
 
-std::u16string ReadUnits(FILE* f) {
-  std::u16string out;
-  for (char16_t c; (c = ReadUtf16CharFromTextFile(f)) != 0xFFFF;) out += c;
+zorvplatform::WString ReadUnits(FILE* f) {
+  zorvplatform::WString out;
+  for (WCHAR c; (c = ReadUtf16CharFromTextFile(f)) != 0xFFFF;) out += c;
   return out;
 }
 
@@ -134,7 +134,7 @@ TEST(TextFile, ReadUtf16CharGivesUnitsAndSurrogatePairs) {
                 "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\r\nz");
   FILE* f = OpenTextFileForRead(dir.WPath("u.txt"), 0);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"a\u00e9\u20ac\U0001F600\nz"));
+  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(_T("a\u00e9\u20ac\U0001F600\nz")));
   EXPECT_EQ(ReadUtf16CharFromTextFile(f), 0xFFFF);  // stays at the end
   // Rewinding between the two halves of a pair starts over at the pair.
   dir.WriteFile("pair.txt", "\xf0\x9f\x98\x80");
@@ -143,7 +143,7 @@ TEST(TextFile, ReadUtf16CharGivesUnitsAndSurrogatePairs) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadUtf16CharFromTextFile(f), 0xD83D);
   std::rewind(f);
-  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"\U0001F600"));
+  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(_T("\U0001F600")));
   CloseTextFile(f);
 
   // Bytes that are not UTF-8 give U+FFFD each time, and the next character
@@ -156,14 +156,14 @@ TEST(TextFile, ReadUtf16CharGivesUnitsAndSurrogatePairs) {
                 "c\xf0\x9f\x98");
   f = OpenTextFileForRead(dir.WPath("bad.txt"), 0);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(u"\ufffda\ufffdb\ufffd\ufffdc\ufffd"));
+  EXPECT_EQ(testsupport::Hex16(ReadUnits(f)), testsupport::Hex16(_T("\ufffda\ufffdb\ufffd\ufffdc\ufffd")));
   CloseTextFile(f);
 
   // A stream of another origin is read as UTF-8 as well.
   dir.WriteFile("other.txt", "\xf0\x9f\x98\x80!");
   FILE* other = std::fopen(dir.Path("other.txt").c_str(), "r");
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(testsupport::Hex16(ReadUnits(other)), testsupport::Hex16(u"\U0001F600!"));
+  EXPECT_EQ(testsupport::Hex16(ReadUnits(other)), testsupport::Hex16(_T("\U0001F600!")));
   std::fclose(other);
   EXPECT_EQ(ReadUtf16CharFromTextFile(nullptr), 0xFFFF);
 }

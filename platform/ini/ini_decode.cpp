@@ -46,7 +46,7 @@ std::size_t ConvertValidUtf8(const unsigned char* p, const unsigned char* end, W
 
 unsigned char* AllocateFileBytes(FileText& file, std::size_t length) {
   // Whole units, so that UTF-16 text can be used where it lies.
-  file.bytes.reset(new char16_t[length / 2 + 2]);
+  file.bytes.reset(new WCHAR[length / 2 + 2]);
   return reinterpret_cast<unsigned char*>(file.bytes.get());
 }
 
@@ -70,7 +70,7 @@ bool DecodeFileText(FileText& file, std::size_t length) {
     std::size_t units = (length - start + 1) / 2;
     const WCHAR* text = file.bytes.get() + start / 2;
     if constexpr (std::endian::native != std::endian::little) {
-      file.swapped.assign(units, u'\0');
+      file.swapped.assign(units, _T('\0'));
       const unsigned char* p = bytes + start;
       for (std::size_t i = 0; i < units; ++i)
         file.swapped[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
@@ -94,7 +94,7 @@ std::size_t Utf8ToUtf16(const unsigned char* p, const unsigned char* end, bool v
   if (valid) return ConvertValidUtf8(p, end, out);
   // Not strictly valid (whether or not it is loosely well-formed): keep the
   // ASCII bytes only, as CUtf8String's repair does.
-  for (const unsigned char* q = p; q < end; ++q) *out++ = *q < 0x80 ? *q : u'?';
+  for (const unsigned char* q = p; q < end; ++q) *out++ = *q < 0x80 ? *q : _T('?');
   return static_cast<std::size_t>(end - p);
 }
 

@@ -17,13 +17,13 @@ using testsupport::U8;
 namespace {
 
 // The value a file "[S]\nk=<bytes>" loads with.
-std::u16string Decode(const std::string& bytes) {
+zorvplatform::WString Decode(const std::string& bytes) {
   testsupport::MemoryFile file("[S]\nk=" + bytes);
   CIniFile ini;
   EXPECT_TRUE(ini.Load(file));
   CString value;
-  EXPECT_TRUE(ini.ReadValue(u"S", u"k", value));
-  return std::u16string(value.View());
+  EXPECT_TRUE(ini.ReadValue(_T("S"), _T("k"), value));
+  return zorvplatform::WString(value.View());
 }
 
 // Strictly valid UTF-8 becomes its UTF-16 form; anything else keeps its
@@ -81,10 +81,10 @@ for line in sys.stdin:
   for (const auto& bytes : cases) {
     std::string hex;
     std::getline(expected, hex);
-    std::u16string got = Decode(bytes);
+    zorvplatform::WString got = Decode(bytes);
     std::string gotHex;
     char b[5];
-    for (char16_t c : got) {
+    for (WCHAR c : got) {
       std::snprintf(b, sizeof b, "%02x%02x", c & 0xFF, c >> 8);
       gotHex += b;
     }
@@ -103,16 +103,16 @@ namespace {
 // Large UTF-8 files are decoded in pieces that end at line ends; lines of
 // any length, multi-byte characters and repaired bytes come out alike.
 TEST(IniDecode, LargeFilesInPieces) {
-  std::u16string text;
+  zorvplatform::WString text;
   for (int s = 0; s < 300; ++s) {
-    text += u"[Sekti\x00F6n " + std::u16string(1, char16_t(u'A' + s % 26)) + std::u16string(s % 7, u'x') +
-            u"]\r\n";
+    text += _T("[Sekti\x00F6n ") + zorvplatform::WString(1, WCHAR(_T('A') + s % 26)) + zorvplatform::WString(s % 7, _T('x')) +
+            _T("]\r\n");
     for (int k = 0; k < 30; ++k)
-      text += u"k" + std::u16string(k % 5 + 1, char16_t(u'a' + k)) + u" = \x20AC\xD83D\xDE00 " +
-              std::u16string(static_cast<std::size_t>((s * 31 + k * 17) % 200), u'\x00E9') + u"\r\n";
+      text += _T("k") + zorvplatform::WString(k % 5 + 1, WCHAR(_T('a') + k)) + _T(" = \x20AC\xD83D\xDE00 ") +
+              zorvplatform::WString(static_cast<std::size_t>((s * 31 + k * 17) % 200), _T('\x00E9')) + _T("\r\n");
   }
-  text += u"[Long]\r\nline = " + std::u16string(700000, u'\x4E2D') + u"\r\n";
-  std::string utf8 = testsupport::U8(CString(std::u16string_view(text)));
+  text += _T("[Long]\r\nline = ") + zorvplatform::WString(700000, _T('\x4E2D')) + _T("\r\n");
+  std::string utf8 = testsupport::U8(CString(zorvplatform::WStringView(text)));
   ASSERT_GT(utf8.size(), 1500000u);
   testsupport::MemoryFile eight(utf8), sixteen("\xFF\xFE" + initest::Utf16Le(text));
   CIniFile a, b;
@@ -120,13 +120,13 @@ TEST(IniDecode, LargeFilesInPieces) {
   ASSERT_TRUE(b.Load(sixteen));
   EXPECT_EQ(initest::Dump(a), initest::Dump(b));
   CString value;
-  ASSERT_TRUE(a.ReadValue(u"long", u"LINE", value));
+  ASSERT_TRUE(a.ReadValue(_T("long"), _T("LINE"), value));
   EXPECT_EQ(value.GetLength(), 700000);
 
   // One bad byte at the very end turns every non-ASCII byte of every piece into "?".
   testsupport::MemoryFile broken(utf8 + "; \xFF");
   ASSERT_TRUE(a.Load(broken));
-  ASSERT_TRUE(a.ReadValue(u"long", u"LINE", value));
+  ASSERT_TRUE(a.ReadValue(_T("long"), _T("LINE"), value));
   EXPECT_EQ(U8(value), std::string(2100000, '?'));
 }
 

@@ -38,9 +38,9 @@ bool CIniFile::FromText(const WCHAR* text) {
 }
 
 void CIniFile::ToText(CString& text) const {
-  std::u16string out(text.View());
+  zorvplatform::WString out(text.View());
   zorvplatform::ini_detail::AppendText(*m_sections, out);
-  text = CString(std::u16string_view(out));
+  text = CString(zorvplatform::WStringView(out));
 }
 
 bool CIniFile::HasTextForm() const { return zorvplatform::ini_detail::HasTextForm(*m_sections); }

@@ -45,7 +45,7 @@ std::vector<std::string> Entries(const std::string& folder) {
 }
 
 TEST(IniLoad, EveryEncodingGivesTheSameModel) {
-  const std::u16string text = u"[Sect\x00E9]\r\nk\x20AC = v\xD83D\xDE00\r\nx=1\r\n";
+  const zorvplatform::WString text = _T("[Sect\x00E9]\r\nk\x20AC = v\xD83D\xDE00\r\nx=1\r\n");
   const std::string utf8 = "[Sect\xC3\xA9]\r\nk\xE2\x82\xAC = v\xF0\x9F\x98\x80\r\nx=1\r\n";
   const std::string expected = "[Sect\xC3\xA9]{=}{k\xE2\x82\xAC=v\xF0\x9F\x98\x80}{x=1}";
   const struct {
@@ -58,14 +58,14 @@ TEST(IniLoad, EveryEncodingGivesTheSameModel) {
       {"UTF-8 without mark", utf8},
       {"UTF-16LE with an odd final byte", kBom16 + Utf16Le(text) + ";"},
       {"UTF-8 up to a zero byte", utf8 + std::string(1, '\0') + "[T]"},
-      {"UTF-16LE up to a zero unit", Utf16Le(text) + std::string(2, '\0') + Utf16Le(u"[T]")},
+      {"UTF-16LE up to a zero unit", Utf16Le(text) + std::string(2, '\0') + Utf16Le(_T("[T]"))},
   };
   TempDir dir;
   for (const auto& f : forms) {
     SCOPED_TRACE(f.name);
     MemoryFile file(f.bytes);
     CIniFile ini;
-    ini.WriteValue(u"old", u"k", u"v");
+    ini.WriteValue(_T("old"), _T("k"), _T("v"));
     ASSERT_TRUE(ini.Load(file));
     EXPECT_EQ(Dump(ini), expected);
     EXPECT_FALSE(ini.IsModified());
@@ -110,13 +110,13 @@ TEST(IniLoad, OddAndBrokenBytes) {
 
 TEST(IniLoad, RefusedBeforeParsingLeavesTheModel) {
   CIniFile ini;
-  ini.WriteValue(u"S", u"k", u"v");
+  ini.WriteValue(_T("S"), _T("k"), _T("v"));
   MemoryFile bigEndian("\xFE\xFF\0[\0S\0]");
   EXPECT_FALSE(ini.Load(bigEndian));
   MemoryFile shortRead("[T]\nk=v\n");
   shortRead.LimitReads(3);
   EXPECT_FALSE(ini.Load(shortRead));
-  EXPECT_FALSE(ini.Load(u"/nonexistent/folder/x.ini"));
+  EXPECT_FALSE(ini.Load(_T("/nonexistent/folder/x.ini")));
   TempDir dir;
   EXPECT_FALSE(ini.Load(W(dir.path())));  // a folder
   EXPECT_EQ(Dump(ini), "[S]{k=v}");
@@ -125,22 +125,22 @@ TEST(IniLoad, RefusedBeforeParsingLeavesTheModel) {
 
 TEST(IniLoad, LoneSurrogateSurvivesARoundTrip) {
   TempDir dir;
-  dir.WriteFile("f.ini", kBom16 + Utf16Le(u"[S]\r\nk = a\xDC00z\r\n"));
+  dir.WriteFile("f.ini", kBom16 + Utf16Le(_T("[S]\r\nk = a\xDC00z\r\n")));
   CIniFile ini;
   ASSERT_TRUE(ini.Load(dir.WPath("f.ini")));
-  ini.WriteValue(u"S", u"j", u"1");
+  ini.WriteValue(_T("S"), _T("j"), _T("1"));
   ASSERT_TRUE(ini.Save(dir.WPath("f.ini")));
-  EXPECT_EQ(Hex(dir.ReadFile("f.ini")), Hex(kBom16 + Utf16Le(u"[S]\r\nj = 1\r\nk = a\xDC00z\r\n\r\n")));
+  EXPECT_EQ(Hex(dir.ReadFile("f.ini")), Hex(kBom16 + Utf16Le(_T("[S]\r\nj = 1\r\nk = a\xDC00z\r\n\r\n"))));
 }
 
 TEST(IniSave, OpenFileGetsMarkAndText) {
   CIniFile ini;
-  ASSERT_TRUE(ini.FromText(u"[B]\ny=2\n[A]\nx=\x00E9"));
-  ini.WriteValue(u"A", u"n", u"1");
+  ASSERT_TRUE(ini.FromText(_T("[B]\ny=2\n[A]\nx=\x00E9")));
+  ini.WriteValue(_T("A"), _T("n"), _T("1"));
   MemoryFile file("old content that is longer than the new one ..............................");
   ASSERT_TRUE(ini.Save(file));
   EXPECT_EQ(Hex(file.bytes()),
-            Hex(kBom16 + Utf16Le(u"[A]\r\nn = 1\r\nx = \x00E9\r\n\r\n[B]\r\ny = 2\r\n\r\n")));
+            Hex(kBom16 + Utf16Le(_T("[A]\r\nn = 1\r\nx = \x00E9\r\n\r\n[B]\r\ny = 2\r\n\r\n"))));
   EXPECT_TRUE(ini.IsModified());  // saving into an open file leaves the flag
 
   CIniFile empty;
@@ -153,7 +153,7 @@ TEST(IniSave, OpenFileGetsMarkAndText) {
 
   // A model without a faithful text form is refused before anything happens.
   CIniFile bad;
-  bad.WriteValue(u"S", u"k", u"trailing ");
+  bad.WriteValue(_T("S"), _T("k"), _T("trailing "));
   MemoryFile untouched("keep");
   EXPECT_FALSE(bad.Save(untouched));
   EXPECT_EQ(untouched.bytes(), "keep");
@@ -180,9 +180,9 @@ TEST_F(IniSavePath, UnchangedModelLeavesBytesAndTime) {
   auto stamp = Stamp();
   CIniFile ini;
   ASSERT_TRUE(ini.Load(Path()));
-  ini.WriteValue(u"SECT", u"KEY", u"1");
-  ini.WriteValue(u"sect", u"key", u"2");
-  ini.WriteValue(u"sect", u"key", u"1");
+  ini.WriteValue(_T("SECT"), _T("KEY"), _T("1"));
+  ini.WriteValue(_T("sect"), _T("key"), _T("2"));
+  ini.WriteValue(_T("sect"), _T("key"), _T("1"));
   ASSERT_TRUE(ini.IsModified());
   ASSERT_TRUE(ini.Save(Path()));
   EXPECT_FALSE(ini.IsModified());
@@ -203,7 +203,7 @@ TEST_F(IniSavePath, UnchangedModelLeavesBytesAndTime) {
 
   // Another spelling of the names alone is no change either.
   CIniFile spelled;
-  spelled.FromText(u"[SECT]\nKEY=1\n[OTHER]\nX=y");
+  spelled.FromText(_T("[SECT]\nKEY=1\n[OTHER]\nX=y"));
   ASSERT_TRUE(spelled.Save(Path()));
   EXPECT_EQ(Bytes(), original);
   EXPECT_EQ(Stamp(), stamp);
@@ -212,22 +212,22 @@ TEST_F(IniSavePath, UnchangedModelLeavesBytesAndTime) {
 TEST_F(IniSavePath, WhatGetsWritten) {
   const struct {
     const char* name;
-    const char16_t* file;
-    const char16_t* model;
+    const WCHAR* file;
+    const WCHAR* model;
     bool fromText;  // the model parsed (with markers) rather than written
-    std::u16string expected;
-    const char16_t* emptied = nullptr;  // a model section whose keys are all removed
+    zorvplatform::WString expected;
+    const WCHAR* emptied = nullptr;  // a model section whose keys are all removed
   } rows[] = {
-      {"value changed: file spelling, model values", u"[Sect]\nKey=1\nother=2", u"[SECT]\nKEY=9\nOTHER=2",
-       true, u"[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n"},
-      {"new key added under file spelling", u"[Sect]\nKey=1", u"[SECT]\nKEY=1\nnew=2", true,
-       u"[Sect]\r\nKey = 1\r\nnew = 2\r\n\r\n"},
-      {"file section the model lacks", u"[A]\nx=1\n[C]\nz=3", u"[a]\nx=1\n[B]\ny=2", true,
-       u"[a]\r\nx = 1\r\n\r\n[B]\r\ny = 2\r\n\r\n"},
-      {"keyless model section, file section the model lacks", u"[A]\nx=1\n[C]\nz=3", u"[A]\nx=1\n[B]", true,
-       u"[A]\r\nx = 1\r\n\r\n[B]\r\n\r\n", u"B"},
-      {"file key the model lacks", u"[S]\nk=1\nj=2", u"[s]\nK=1", true, u"[s]\r\nK = 1\r\n\r\n"},
-      {"written model lacks markers", u"[S]\nk=1", u"[S]\nk=1", false, u"[S]\r\nk = 1\r\n\r\n"},
+      {"value changed: file spelling, model values", _T("[Sect]\nKey=1\nother=2"), _T("[SECT]\nKEY=9\nOTHER=2"),
+       true, _T("[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n")},
+      {"new key added under file spelling", _T("[Sect]\nKey=1"), _T("[SECT]\nKEY=1\nnew=2"), true,
+       _T("[Sect]\r\nKey = 1\r\nnew = 2\r\n\r\n")},
+      {"file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[a]\nx=1\n[B]\ny=2"), true,
+       _T("[a]\r\nx = 1\r\n\r\n[B]\r\ny = 2\r\n\r\n")},
+      {"keyless model section, file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[A]\nx=1\n[B]"), true,
+       _T("[A]\r\nx = 1\r\n\r\n[B]\r\n\r\n"), _T("B")},
+      {"file key the model lacks", _T("[S]\nk=1\nj=2"), _T("[s]\nK=1"), true, _T("[s]\r\nK = 1\r\n\r\n")},
+      {"written model lacks markers", _T("[S]\nk=1"), _T("[S]\nk=1"), false, _T("[S]\r\nk = 1\r\n\r\n")},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -252,7 +252,7 @@ TEST_F(IniSavePath, WhatGetsWritten) {
       }
       ini = built;
     }
-    if (r.emptied != nullptr) ini.RemoveValue(r.emptied, u"");
+    if (r.emptied != nullptr) ini.RemoveValue(r.emptied, _T(""));
     ASSERT_TRUE(ini.Save(Path()));
     EXPECT_EQ(Hex(Bytes()), Hex(kBom16 + Utf16Le(r.expected)));
     EXPECT_NE(Stamp(), stamp);
@@ -268,19 +268,19 @@ TEST_F(IniSavePath, EmptyModelAndNewFiles) {
   EXPECT_EQ(Hex(Bytes()), Hex(kBom16));
 
   CIniFile ini;
-  ini.WriteValue(u"S", u"k", u"v");
+  ini.WriteValue(_T("S"), _T("k"), _T("v"));
   ASSERT_TRUE(ini.Save(dir_.WPath("new.ini")));
   EXPECT_FALSE(ini.IsModified());
   CIniFile back;
   ASSERT_TRUE(back.Load(dir_.WPath("new.ini")));
   EXPECT_EQ(Dump(back), "[S]{=}{k=v}");
-  EXPECT_FALSE(ini.Save(u"/nonexistent/folder/x.ini"));
+  EXPECT_FALSE(ini.Save(_T("/nonexistent/folder/x.ini")));
   EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"f.ini", "new.ini"}));
 }
 
 TEST_F(IniSavePath, FilesThatDoNotLoadAreLeftAlone) {
   CIniFile ini;
-  ini.WriteValue(u"S", u"k", u"v");
+  ini.WriteValue(_T("S"), _T("k"), _T("v"));
   for (const std::string& bytes : {std::string("[S]\nbroken line\n"), std::string("\xFE\xFF\0[\0S\0]", 8)}) {
     dir_.WriteFile("f.ini", bytes);
     EXPECT_FALSE(ini.Save(Path()));
@@ -289,7 +289,7 @@ TEST_F(IniSavePath, FilesThatDoNotLoadAreLeftAlone) {
   }
   // A model without a faithful text form is refused, and no file is made.
   CIniFile bad;
-  bad.WriteValue(u"S", u"k", u"line\nbreak");
+  bad.WriteValue(_T("S"), _T("k"), _T("line\nbreak"));
   EXPECT_FALSE(bad.Save(dir_.WPath("bad.ini")));
   EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"f.ini"});
 }
@@ -299,7 +299,7 @@ TEST_F(IniSavePath, ReplacementKeepsPermissionsAndLinks) {
   fs::permissions(dir_.Path("f.ini"), fs::perms(0640));
   fs::create_symlink("f.ini", dir_.Path("link.ini"));
   CIniFile ini;
-  ini.WriteValue(u"S", u"k", u"2");
+  ini.WriteValue(_T("S"), _T("k"), _T("2"));
   ASSERT_TRUE(ini.Save(dir_.WPath("link.ini")));
   EXPECT_TRUE(fs::is_symlink(dir_.Path("link.ini")));
   EXPECT_EQ(fs::status(dir_.Path("f.ini")).permissions(), fs::perms(0640));
@@ -314,7 +314,7 @@ TEST_F(IniSavePath, FolderWithoutCreateRightRewritesInPlace) {
   fs::permissions(dir_.Path("f.ini"), fs::perms(0666));
   fs::permissions(dir_.path(), fs::perms(0555));
   CIniFile ini;
-  ini.WriteValue(u"S", u"k", u"2");
+  ini.WriteValue(_T("S"), _T("k"), _T("2"));
   testsupport::ChildProcess saver([&] {
     // Folder permissions do not bind root: save as nobody.
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
@@ -334,9 +334,9 @@ TEST_F(IniSavePath, WriteFailureKeepsTheOldFile) {
   dir_.WriteFile("f.ini", original);
   CIniFile big;
   for (int i = 0; i < 200; ++i)
-    big.WriteValue(u"S",
-                   CString(std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(i, u'k')).GetString(),
-                   u"value");
+    big.WriteValue(_T("S"),
+                   CString(zorvplatform::WString(1, WCHAR(_T('A') + i % 26)) + zorvplatform::WString(i, _T('k'))).GetString(),
+                   _T("value"));
   std::string path = dir_.Path("f.ini"), fresh = dir_.Path("fresh.ini");
   testsupport::ChildProcess child([&] {
     testsupport::LimitFileSize(1000);  // the new content needs more
@@ -353,9 +353,9 @@ TEST_F(IniSavePath, KilledSaverLeavesOldOrNew) {
   CIniFile a, b;
   for (int i = 0; i < 2000; ++i) {
     CString key;
-    key.Format(u"key%d", i);
-    a.WriteValue(u"S", key, u"value of model A");
-    b.WriteValue(u"S", key, u"value of B");
+    key.Format(_T("key%d"), i);
+    a.WriteValue(_T("S"), key, _T("value of model A"));
+    b.WriteValue(_T("S"), key, _T("value of B"));
   }
   ASSERT_TRUE(a.Save(Path()));
   CIniFile loadedA, loadedB;
@@ -388,10 +388,10 @@ TEST_F(IniSavePath, ConcurrentSaversAndLoaders) {
   CIniFile a, b, c;
   for (int i = 0; i < 300; ++i) {
     CString key;
-    key.Format(u"key%d", i);
-    a.WriteValue(u"S", key, u"A");
-    b.WriteValue(u"S", key, u"B");
-    c.WriteValue(u"S", key, u"C");
+    key.Format(_T("key%d"), i);
+    a.WriteValue(_T("S"), key, _T("A"));
+    b.WriteValue(_T("S"), key, _T("B"));
+    c.WriteValue(_T("S"), key, _T("C"));
   }
   ASSERT_TRUE(a.Save(Path()));
   auto dumpOf = [&](const CIniFile& m) {
@@ -451,7 +451,7 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(ready); }));
   auto start = std::chrono::steady_clock::now();
   CIniFile ini;
-  ini.WriteValue(u"S", u"k", u"other");
+  ini.WriteValue(_T("S"), _T("k"), _T("other"));
   EXPECT_EQ(ErrorCodeOf([&] { ini.Save(Path()); }), 11);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   // Readers share: a load goes ahead at once.

@@ -42,8 +42,8 @@ bool OpenFileWithRetry(CFile& file, const WCHAR* path, UINT flags) {
 }
 
 // The bytes of the file form: FF FE and the UTF-16LE text.
-std::u16string FileForm(const SectionMap& model) {
-  std::u16string text(1, u'\xFEFF');
+zorvplatform::WString FileForm(const SectionMap& model) {
+  zorvplatform::WString text(1, _T('\xFEFF'));
   zorvplatform::ini_detail::AppendText(model, text, 1);
   if constexpr (std::endian::native != std::endian::little) {
     for (auto& unit : text) unit = static_cast<WCHAR>((unit >> 8) | (unit << 8));
@@ -92,7 +92,7 @@ bool CIniFile::Save(CFile& file) const {
   file.SetLength(0);
   // Write from the start even where truncating leaves the position alone.
   file.SeekToBegin();
-  std::u16string text = FileForm(*m_sections);
+  zorvplatform::WString text = FileForm(*m_sections);
   try {
     file.Write(text.data(), static_cast<UINT>(text.size() * 2));
   } catch (CFileException* e) {
@@ -137,7 +137,7 @@ bool CIniFile::Save(const WCHAR* path) const {
       discardCreated();
       return false;
     }
-    std::u16string bytes = FileForm(*chosen);
+    zorvplatform::WString bytes = FileForm(*chosen);
     if (zorvplatform::os::ReplaceFileContent(file.m_hFile, native, bytes.data(), bytes.size() * 2) != 0) {
       discardCreated();
       zorvplatform::CException::Throw(-3);

@@ -18,7 +18,7 @@ namespace zorvplatform::ini_detail {
 // CString.
 struct NoCaseLess {
   using is_transparent = void;
-  static int Compare(std::u16string_view a, std::u16string_view b) {
+  static int Compare(zorvplatform::WStringView a, zorvplatform::WStringView b) {
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
       WCHAR x = FoldAscii(a[i]), y = FoldAscii(b[i]);
@@ -27,8 +27,8 @@ struct NoCaseLess {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
   }
   bool operator()(const CString& a, const CString& b) const { return Compare(a.View(), b.View()) < 0; }
-  bool operator()(const CString& a, std::u16string_view b) const { return Compare(a.View(), b) < 0; }
-  bool operator()(std::u16string_view a, const CString& b) const { return Compare(a, b.View()) < 0; }
+  bool operator()(const CString& a, zorvplatform::WStringView b) const { return Compare(a.View(), b) < 0; }
+  bool operator()(zorvplatform::WStringView a, const CString& b) const { return Compare(a, b.View()) < 0; }
 };
 
 using KeyMap = std::map<CString, CString, NoCaseLess>;
@@ -36,15 +36,15 @@ struct SectionMap {
   std::map<CString, KeyMap, NoCaseLess> sections;
 };
 
-inline std::u16string_view ViewOf(const WCHAR* text) {
-  return {text == nullptr ? u"" : text, TextLength(text)};
+inline zorvplatform::WStringView ViewOf(const WCHAR* text) {
+  return {text == nullptr ? _T("") : text, TextLength(text)};
 }
 
 // Finds `name` in `map` or inserts it with the given spelling and a default
 // value. Input that arrives in order (the common case for files) is appended
 // with one comparison.
 template <typename Map>
-typename Map::iterator FindOrInsert(Map& map, std::u16string_view name, bool& inserted) {
+typename Map::iterator FindOrInsert(Map& map, zorvplatform::WStringView name, bool& inserted) {
   inserted = false;
   if (!map.empty()) {
     auto last = std::prev(map.end());
@@ -63,7 +63,7 @@ typename Map::iterator FindOrInsert(Map& map, std::u16string_view name, bool& in
 
 // Stores `value` under `key` of `keys` as WriteValue does for a non-null
 // value; true when something changed.
-inline bool StoreValue(KeyMap& keys, std::u16string_view key, std::u16string_view value) {
+inline bool StoreValue(KeyMap& keys, zorvplatform::WStringView key, zorvplatform::WStringView value) {
   bool inserted;
   auto it = FindOrInsert(keys, key, inserted);
   if (!inserted && it->second.View() == value) return false;
@@ -87,7 +87,7 @@ bool SameContent(const SectionMap& a, const SectionMap& b);
 
 // Appends the text form of `model` to `out` as ToText does, treating `out`
 // as empty when it holds no more than its first `prefix` units.
-void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix = 0);
+void AppendText(const SectionMap& model, zorvplatform::WString& out, std::size_t prefix = 0);
 
 // True when the text form of `model` parses back to the same names and
 // values (see CIniFile::HasTextForm).
@@ -98,10 +98,10 @@ bool HasTextForm(const SectionMap& model);
 // by piece as they are parsed, so that a large file never needs a second
 // copy of itself.
 struct FileText {
-  std::unique_ptr<char16_t[]> bytes;  // the file's bytes and two zero bytes
+  std::unique_ptr<WCHAR[]> bytes;  // the file's bytes and two zero bytes
   bool utf16 = false;
-  std::u16string_view text16;            // UTF-16: up to the first zero unit
-  std::u16string swapped;                // UTF-16 on a big-endian machine
+  zorvplatform::WStringView text16;            // UTF-16: up to the first zero unit
+  zorvplatform::WString swapped;                // UTF-16 on a big-endian machine
   const unsigned char* text8 = nullptr;  // UTF-8: up to the first zero byte
   std::size_t size8 = 0;
   bool valid8 = true;  // strictly valid UTF-8; otherwise non-ASCII bytes read as "?"

@@ -26,24 +26,24 @@ ParseResult ParseLines(const WCHAR* text, const WCHAR* end, Visitor& visitor, bo
     while (p < stop && *p != unit) ++p;
     return p;
   };
-  std::u16string scratch;  // a line with carriage returns inside, without them
+  zorvplatform::WString scratch;  // a line with carriage returns inside, without them
   const WCHAR* next = text;
   while (next < end) {
     const WCHAR* begin = next;
-    const WCHAR* stop = find(begin, end, u'\n');
+    const WCHAR* stop = find(begin, end, _T('\n'));
     next = stop < end ? stop + 1 : end;
-    if (stop > begin && stop[-1] == u'\r') --stop;
-    if (find(begin, stop, u'\r') != stop) {
+    if (stop > begin && stop[-1] == _T('\r')) --stop;
+    if (find(begin, stop, _T('\r')) != stop) {
       scratch.clear();
       for (const WCHAR* p = begin; p < stop; ++p)
-        if (*p != u'\r') scratch += *p;
+        if (*p != _T('\r')) scratch += *p;
       begin = scratch.data();
       stop = begin + scratch.size();
     }
     while (begin < stop && IsWhiteSpace(*begin)) ++begin;
-    if (begin == stop || *begin == u';' || *begin == u'#') continue;
-    if (*begin == u'[') {
-      const WCHAR* close = find(begin + 1, stop, u']');
+    if (begin == stop || *begin == _T(';') || *begin == _T('#')) continue;
+    if (*begin == _T('[')) {
+      const WCHAR* close = find(begin + 1, stop, _T(']'));
       if (close == stop || close == begin + 1) return ParseResult::Malformed;
       for (const WCHAR* p = close + 1; p < stop; ++p)
         if (!IsWhiteSpace(*p)) return ParseResult::Malformed;
@@ -53,7 +53,7 @@ ParseResult ParseLines(const WCHAR* text, const WCHAR* end, Visitor& visitor, bo
       continue;
     }
     if (!inSection) continue;
-    const WCHAR* equals = find(begin, stop, u'=');
+    const WCHAR* equals = find(begin, stop, _T('='));
     if (equals == stop) return ParseResult::Malformed;
     const WCHAR* keyEnd = equals;
     while (keyEnd > begin && IsWhiteSpace(keyEnd[-1])) --keyEnd;

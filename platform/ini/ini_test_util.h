@@ -19,9 +19,9 @@ inline std::string Dump(const CIniFile& ini) {
 }
 
 // UTF-16LE bytes of `text`, without a byte-order mark.
-inline std::string Utf16Le(std::u16string_view text) {
+inline std::string Utf16Le(zorvplatform::WStringView text) {
   std::string out;
-  for (char16_t c : text) {
+  for (WCHAR c : text) {
     out += static_cast<char>(c & 0xFF);
     out += static_cast<char>(c >> 8);
   }

@@ -16,14 +16,14 @@ struct StoringVisitor {
   bool& modified;
   KeyMap* current = nullptr;
 
-  bool Header(std::u16string_view name) {
+  bool Header(zorvplatform::WStringView name) {
     bool inserted;
     auto section = FindOrInsert(model.sections, name, inserted);
     if (StoreValue(section->second, {}, {}) || inserted) modified = true;
     current = &section->second;
     return true;
   }
-  bool Value(std::u16string_view key, std::u16string_view value) {
+  bool Value(zorvplatform::WStringView key, zorvplatform::WStringView value) {
     if (StoreValue(*current, key, value)) modified = true;
     return true;
   }
@@ -39,7 +39,7 @@ struct MatchingVisitor {
   KeyMap::const_iterator key, keyEnd;
   bool started = false;
 
-  bool Header(std::u16string_view name) {
+  bool Header(zorvplatform::WStringView name) {
     if (started && key != keyEnd) return false;
     if (section == model.sections.end() || NoCaseLess::Compare(section->first.View(), name) != 0)
       return false;
@@ -52,7 +52,7 @@ struct MatchingVisitor {
     ++key;
     return true;
   }
-  bool Value(std::u16string_view name, std::u16string_view value) {
+  bool Value(zorvplatform::WStringView name, zorvplatform::WStringView value) {
     if (name.empty() || key == keyEnd || NoCaseLess::Compare(key->first.View(), name) != 0 ||
         key->second.View() != value)
       return false;
@@ -136,30 +136,30 @@ bool SameContent(const SectionMap& a, const SectionMap& b) {
   return true;
 }
 
-void AppendText(const SectionMap& model, std::u16string& out, std::size_t prefix) {
+void AppendText(const SectionMap& model, zorvplatform::WString& out, std::size_t prefix) {
   for (const auto& [name, keys] : model.sections) {
-    if (out.size() > prefix) out += u"\r\n";
-    out += u'[';
+    if (out.size() > prefix) out += _T("\r\n");
+    out += _T('[');
     out += name.View();
-    out += u"]\r\n";
+    out += _T("]\r\n");
     for (const auto& [key, value] : keys) {
       if (key.IsEmpty()) continue;
       out += key.View();
-      out += u" = ";
+      out += _T(" = ");
       out += value.View();
-      out += u"\r\n";
+      out += _T("\r\n");
     }
   }
-  if (out.size() > prefix) out += u"\r\n";
+  if (out.size() > prefix) out += _T("\r\n");
 }
 
 namespace {
 
-bool HasLineBreak(std::u16string_view text) {
-  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+bool HasLineBreak(zorvplatform::WStringView text) {
+  return text.find_first_of(_T("\r\n")) != zorvplatform::WStringView::npos;
 }
 
-bool HasEdgeSpace(std::u16string_view text) {
+bool HasEdgeSpace(zorvplatform::WStringView text) {
   return !text.empty() && (IsWhiteSpace(text.front()) || IsWhiteSpace(text.back()));
 }
 
@@ -168,7 +168,7 @@ bool HasEdgeSpace(std::u16string_view text) {
 bool HasTextForm(const SectionMap& model) {
   for (const auto& [name, keys] : model.sections) {
     auto section = name.View();
-    if (section.empty() || section.find(u']') != std::u16string_view::npos || HasLineBreak(section))
+    if (section.empty() || section.find(_T(']')) != zorvplatform::WStringView::npos || HasLineBreak(section))
       return false;
     for (const auto& [keyName, valueText] : keys) {
       auto key = keyName.View();
@@ -177,8 +177,8 @@ bool HasTextForm(const SectionMap& model) {
         if (!value.empty()) return false;
         continue;
       }
-      if (HasEdgeSpace(key) || key.find(u'=') != std::u16string_view::npos || HasLineBreak(key)) return false;
-      if (key.front() == u';' || key.front() == u'#' || key.front() == u'[') return false;
+      if (HasEdgeSpace(key) || key.find(_T('=')) != zorvplatform::WStringView::npos || HasLineBreak(key)) return false;
+      if (key.front() == _T(';') || key.front() == _T('#') || key.front() == _T('[')) return false;
       if (HasEdgeSpace(value) || HasLineBreak(value)) return false;
     }
   }

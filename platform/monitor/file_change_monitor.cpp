@@ -8,10 +8,10 @@ namespace zorvplatform {
 CFileChangeMonitor::CFileChangeMonitor(const WCHAR* file) : m_path(file) {
   // The separators are made the system's before the first look, so that the
   // first question compares the same file's times.
-  m_path.Replace(u'\\', u'/');
+  m_path.Replace(_T('\\'), _T('/'));
   m_lastWrite = CTimeStamp(GetLastModificationTime(m_path.GetString()));
   if (m_path.IsEmpty()) CException::Throw(os::kErrorNotFound);
-  int slash = m_path.ReverseFind(u'/');
+  int slash = m_path.ReverseFind(_T('/'));
   try {
     m_monitor = new CDirectoryMonitor(slash < 0 ? CString().GetString() : m_path.Left(slash).GetString());
   } catch (const CException&) {

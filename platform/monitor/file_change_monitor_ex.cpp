@@ -9,8 +9,8 @@ namespace zorvplatform {
 CFileChangeMonitorEx::CFileChangeMonitorEx(const WCHAR* file) : m_path(file) {
   if (m_path.IsEmpty()) CException::Throw(os::kErrorNotFound);
   try {
-    m_path.Replace(u'\\', u'/');
-    int slash = m_path.ReverseFind(u'/');
+    m_path.Replace(_T('\\'), _T('/'));
+    int slash = m_path.ReverseFind(_T('/'));
     m_monitor = new CDirectoryMonitorEx(slash < 0 ? CString() : m_path.Left(slash));
     // Changes below the folder can never name the file, so its subdirectories
     // are not watched.
@@ -28,7 +28,7 @@ CFileChangeMonitorEx::~CFileChangeMonitorEx() { delete m_monitor; }
 bool CFileChangeMonitorEx::IsChangePending() {
   if (m_monitor == nullptr || !m_monitor->IsChangePending()) return false;
   auto fetched = m_monitor->GetChanges();
-  CString prefix = m_monitor->GetDirName() + u'/';
+  CString prefix = m_monitor->GetDirName() + _T('/');
   for (auto& change : fetched) {
     if (prefix + change.second == m_path) m_changes.push_back(std::move(change));
   }

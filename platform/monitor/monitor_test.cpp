@@ -147,7 +147,7 @@ TEST(FileChangeMonitor, WithoutAFolderFilterEveryQuestionComparesTheTimes) {
   int status = testsupport::RunInChildProcess([&] {
     if (chdir(dir.path().c_str()) != 0) return 1;
     dir.WriteFile("x.txt", "");
-    CFileChangeMonitor bare(u"x.txt");
+    CFileChangeMonitor bare(_T("x.txt"));
     CFileChangeMonitor missing_folder(W(dir.path() + "/nowhere/y.txt").GetString());
     if (bare.IsChangePending() || missing_folder.IsChangePending()) return 2;
     SetWriteTime(dir.Path("x.txt"), 2);
@@ -161,14 +161,14 @@ TEST(FileChangeMonitor, BackslashesAndEmptyPath) {
   TempDir dir;
   dir.WriteFile("f.txt", "");
   CString path = W(dir.path() + "/f.txt");
-  path.Replace(u'/', u'\\');
+  path.Replace(_T('/'), _T('\\'));
   CFileChangeMonitor monitor(path.GetString());
   EXPECT_FALSE(monitor.IsChangePending()) << "the first look used the same file";
   SetWriteTime(dir.Path("f.txt"), 1);
   EXPECT_TRUE(monitor.IsChangePending());
 
   try {
-    CFileChangeMonitor empty(u"");
+    CFileChangeMonitor empty(_T(""));
     ADD_FAILURE() << "no exception";
   } catch (const CException& e) {
     EXPECT_EQ(e.GetErrorCode(), ENOENT);
@@ -387,7 +387,7 @@ TEST(DirectoryMonitorEx, ResumeDiscardsButKeepsFollowingTheTree) {
 }
 
 TEST(DirectoryMonitorEx, GetDirNameIsThePathAsGiven) {
-  for (const char16_t* path : {u"/tmp/x/", u"rel/dir", u"a\\b\\", u""}) {
+  for (const WCHAR* path : {_T("/tmp/x/"), _T("rel/dir"), _T("a\\b\\"), _T("")}) {
     CDirectoryMonitorEx monitor(path);
     EXPECT_EQ(monitor.GetDirName(), CString(path));
   }
@@ -411,7 +411,7 @@ TEST(DirectoryMonitorEx, CopiesWatchOnTheirOwn) {
   CDirectoryMonitorEx stopped_copy(source);
   ASSERT_TRUE(source.StartWatch());
   auto copy = std::make_unique<CDirectoryMonitorEx>(source);
-  CDirectoryMonitorEx assigned(u"");
+  CDirectoryMonitorEx assigned(_T(""));
   assigned = source;
   EXPECT_EQ(copy->GetDirName(), source.GetDirName());
 
@@ -474,7 +474,7 @@ TEST(FileChangeMonitorEx, AnswersFromFreshChangesOnlyAndKeepsTheList) {
 TEST(FileChangeMonitorEx, BackslashesAreSeparators) {
   TempDir dir;
   CString path = W(dir.path() + "/f.txt");
-  path.Replace(u'/', u'\\');
+  path.Replace(_T('/'), _T('\\'));
   // The path holds backslashes only; as "/" they name the temporary file.
   CFileChangeMonitorEx monitor(path.GetString());
   dir.WriteFile("f.txt", "x");
@@ -483,12 +483,12 @@ TEST(FileChangeMonitorEx, BackslashesAreSeparators) {
 }
 
 TEST(FileChangeMonitorEx, BareNameAndEmptyPath) {
-  EXPECT_THROW(CFileChangeMonitorEx(u""), CException);
+  EXPECT_THROW(CFileChangeMonitorEx(_T("")), CException);
   EXPECT_THROW(CFileChangeMonitorEx(static_cast<const WCHAR*>(nullptr)), CException);
   TempDir dir;
   int status = testsupport::RunInChildProcess([&] {
     if (chdir(dir.path().c_str()) != 0) return 1;
-    CFileChangeMonitorEx monitor(u"x.txt");
+    CFileChangeMonitorEx monitor(_T("x.txt"));
     dir.WriteFile("x.txt", "x");
     // A folder watch would have seen the write by now: it was complete before the question.
     return monitor.IsChangePending() ? 2 : 0;

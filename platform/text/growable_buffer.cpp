@@ -22,9 +22,9 @@ unsigned int NormaliseGrowSize(unsigned int growSize) {
 // The value of a hexadecimal digit as the single-byte C classification sees
 // it, or -1; units above 0xFF are never digits.
 int HexValue(WCHAR ch) {
-  if (ch >= u'0' && ch <= u'9') return ch - u'0';
-  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
-  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
+  if (ch >= _T('0') && ch <= _T('9')) return ch - _T('0');
+  if (ch >= _T('a') && ch <= _T('f')) return ch - _T('a') + 10;
+  if (ch >= _T('A') && ch <= _T('F')) return ch - _T('A') + 10;
   return -1;
 }
 
@@ -154,13 +154,13 @@ bool CGrowableBuffer::FromString(const WCHAR* text) {
 
 void CGrowableBuffer::ToString(CString& text) const {
   if (m_dataSize == 0 || m_pMem == nullptr) return;
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string hex(static_cast<std::size_t>(m_dataSize) * 2, u'0');
+  static constexpr WCHAR kDigits[] = _T("0123456789abcdef");
+  zorvplatform::WString hex(static_cast<std::size_t>(m_dataSize) * 2, _T('0'));
   for (unsigned int i = 0; i < m_dataSize; ++i) {
     hex[2 * i] = kDigits[m_pMem[i] >> 4];
     hex[2 * i + 1] = kDigits[m_pMem[i] & 0x0F];
   }
-  text = CString(std::u16string_view(hex));
+  text = CString(zorvplatform::WStringView(hex));
 }
 
 void CGrowableBuffer::ToVector(std::vector<unsigned char>& bytes) const {

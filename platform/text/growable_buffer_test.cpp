@@ -251,10 +251,10 @@ TEST(GrowableBuffer, FromStringReadsHexPairs) {
     const WCHAR* text;
     std::string bytes;
   } good[] = {
-      {u"0aFf", std::string("\x0a\xff", 2)},
-      {u"0A1b", std::string("\x0a\x1b", 2)},
-      {u"00", std::string(1, '\0')},
-      {u"0123456789abcdefABCDEF", "\x01\x23\x45\x67\x89\xab\xcd\xef\xab\xcd\xef"},
+      {_T("0aFf"), std::string("\x0a\xff", 2)},
+      {_T("0A1b"), std::string("\x0a\x1b", 2)},
+      {_T("00"), std::string(1, '\0')},
+      {_T("0123456789abcdefABCDEF"), "\x01\x23\x45\x67\x89\xab\xcd\xef\xab\xcd\xef"},
   };
   for (const auto& c : good) {
     SCOPED_TRACE(testsupport::U8(c.text));
@@ -264,9 +264,9 @@ TEST(GrowableBuffer, FromStringReadsHexPairs) {
     EXPECT_EQ(b.GetAllocSize(), 16u);
   }
 
-  const WCHAR* bad[] = {nullptr,         u"",        u"abc", u"0x12", u"12 34", u" 12", u"+1", u"-1", u"g0",
-                        u"0\u0161",  // low byte 0x61 is 'a': the whole unit must be checked
-                        u"\uFF10\uFF11", u"12\u00a0"};
+  const WCHAR* bad[] = {nullptr,         _T(""),        _T("abc"), _T("0x12"), _T("12 34"), _T(" 12"), _T("+1"), _T("-1"), _T("g0"),
+                        _T("0\u0161"),  // low byte 0x61 is 'a': the whole unit must be checked
+                        _T("\uFF10\uFF11"), _T("12\u00a0")};
   for (const WCHAR* text : bad) {
     SCOPED_TRACE(text == nullptr ? "null" : testsupport::U8(text));
     Buffer b = Holding("content");
@@ -279,17 +279,17 @@ TEST(GrowableBuffer, FromStringReadsHexPairs) {
 
 TEST(GrowableBuffer, ToStringWritesLowercaseHex) {
   Buffer b;
-  ASSERT_TRUE(b.FromString(u"0aFf7E"));
-  CString text(u"old");
+  ASSERT_TRUE(b.FromString(_T("0aFf7E")));
+  CString text(_T("old"));
   b.ToString(text);
-  EXPECT_EQ(text, u"0aff7e");
+  EXPECT_EQ(text, _T("0aff7e"));
 
-  CString kept(u"untouched");
+  CString kept(_T("untouched"));
   Buffer().ToString(kept);
-  EXPECT_EQ(kept, u"untouched");
+  EXPECT_EQ(kept, _T("untouched"));
   b.SetDataSize(0);
   b.ToString(kept);
-  EXPECT_EQ(kept, u"untouched");
+  EXPECT_EQ(kept, _T("untouched"));
 
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);

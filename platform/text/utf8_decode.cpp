@@ -569,7 +569,7 @@ char16_t CUtf8String::DecodeUnit(const char* p) {
   if (p == nullptr) return 0;
   unsigned int length = utf8_sequence_lengths[static_cast<unsigned char>(*p)];
   if (length == 0) return 0;
-  if (length >= 4) return u'?';
+  if (length >= 4) return _T('?');
   if (StepLength(p) < length) {
     char whole[3] = {p[0], p[1], 0};  // p[1] is the lead's successor or the terminator
     return static_cast<char16_t>(DecodeSequence(whole, length));

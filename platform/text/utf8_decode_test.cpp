@@ -26,8 +26,8 @@ unsigned Check(const std::string& bytes) {
   return CUtf8String::utf8_check(reinterpret_cast<const unsigned char*>(bytes.c_str()));
 }
 
-std::vector<char16_t> Iterate(const CUtf8String& s) {
-  std::vector<char16_t> units;
+std::vector<WCHAR> Iterate(const CUtf8String& s) {
+  std::vector<WCHAR> units;
   for (auto it = s.begin(); it != s.end(); ++it) units.push_back(*it);
   return units;
 }
@@ -77,7 +77,7 @@ TEST(Utf8Decode, StrictCheck) {
 TEST(Utf8Decode, LengthAndIteration) {
   CUtf8String s("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(s.GetLength(), 3u);
-  EXPECT_EQ(Iterate(s), (std::vector<char16_t>{0x00E9, 0x20AC, 0x003F}));
+  EXPECT_EQ(Iterate(s), (std::vector<WCHAR>{0x00E9, 0x20AC, 0x003F}));
   EXPECT_EQ(CUtf8String("h\xC3\xA9").GetLength(), 2u);
 
   CUtf8String empty;
@@ -91,8 +91,8 @@ TEST(Utf8Decode, LengthAndIteration) {
   CUtf8String ab("ab");
   auto it = ab.begin();
   auto old = it++;
-  EXPECT_EQ(*old, u'a');
-  EXPECT_EQ(*it, u'b');
+  EXPECT_EQ(*old, _T('a'));
+  EXPECT_EQ(*it, _T('b'));
   old = it;
   EXPECT_TRUE(old == it);
   CUtf8String::const_iterator null_it(nullptr);
@@ -105,19 +105,19 @@ TEST(Utf8Decode, LengthAndIteration) {
   struct Row {
     std::string raw;
     unsigned length;
-    std::vector<char16_t> units;
+    std::vector<WCHAR> units;
   };
   const std::vector<Row> rows = {
       {"\x80\xFE\xFF", 3, {0xFF80, 0xFFFE, 0xFFFF}},
-      {"a\xC3", 2, {u'a', 0x00C0}},
-      {"a\xE2\x82", 2, {u'a', 0x2080}},
-      {"a\xE2", 2, {u'a', 0x2000}},
-      {"\xF0\x9F", 1, {u'?'}},
+      {"a\xC3", 2, {_T('a'), 0x00C0}},
+      {"a\xE2\x82", 2, {_T('a'), 0x2080}},
+      {"a\xE2", 2, {_T('a'), 0x2000}},
+      {"\xF0\x9F", 1, {_T('?')}},
       {"\xF8\x88\x80\x80\x80"
        "a",
        2,
-       {u'?', u'a'}},
-      {"\xFC\x84\x80\x80\x80\x80", 1, {u'?'}},
+       {_T('?'), _T('a')}},
+      {"\xFC\x84\x80\x80\x80\x80", 1, {_T('?')}},
       {"\xC3"
        "A",
        1,
@@ -132,7 +132,7 @@ TEST(Utf8Decode, LengthAndIteration) {
 }
 
 TEST(Utf8Decode, ConvertToUtf16) {
-  EXPECT_EQ(CUtf8String::ConvertToUtf16("\xF0\x9F\x98\x80"), u'?');
+  EXPECT_EQ(CUtf8String::ConvertToUtf16("\xF0\x9F\x98\x80"), _T('?'));
   EXPECT_EQ(CUtf8String::ConvertToUtf16("\x80"), 0xFF80);
   EXPECT_EQ(CUtf8String::ConvertToUtf16(""), 0);
   EXPECT_EQ(CUtf8String::ConvertToUtf16(nullptr), 0);
@@ -144,18 +144,18 @@ TEST(Utf8Decode, ConvertToUtf16) {
 TEST(Utf8Decode, ToWide) {
   struct Row {
     std::string in;
-    std::u16string out;
+    zorvplatform::WString out;
   };
   const std::vector<Row> rows = {
-      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"\xF0\x9F\x98\x80", _T("\xD83D\xDE00")},
       {"a\xED\xA0\x80"
        "b",
-       u"a"},
-      {"a\xC3", u"a"},
-      {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
-      {"h\xC3\xA9\xE2\x82\xAC", u"h\u00E9\u20AC"},
-      {"", u""},
-      {std::string(37, 'q') + "\xC3\xA9", std::u16string(37, u'q') + u"\u00E9"},
+       _T("a")},
+      {"a\xC3", _T("a")},
+      {"\xF4\x8F\xBF\xBF", _T("\xDBFF\xDFFF")},
+      {"h\xC3\xA9\xE2\x82\xAC", _T("h\u00E9\u20AC")},
+      {"", _T("")},
+      {std::string(37, 'q') + "\xC3\xA9", zorvplatform::WString(37, _T('q')) + _T("\u00E9")},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(Hex(r.in));
@@ -164,7 +164,7 @@ TEST(Utf8Decode, ToWide) {
   }
   EXPECT_TRUE(CUtf8String::ToWide(nullptr).empty());
 
-  CUtf8String lone(u'\xDC00');
+  CUtf8String lone(_T('\xDC00'));
   EXPECT_EQ(testsupport::Hex(std::string(lone.c_str())), "ed b0 80");
   EXPECT_TRUE(lone.ToWide().empty());
   EXPECT_EQ(lone.GetLength(), 1u);
@@ -172,11 +172,11 @@ TEST(Utf8Decode, ToWide) {
 
 TEST(Utf8Decode, CStringConversions) {
   using namespace zorvplatform;
-  EXPECT_EQ(CStringFromUtf8String("\xC3\xA9"), CString(u"\u00E9"));
-  EXPECT_EQ(CStringFromUtf8String(CUtf8String("a\xF0\x9F\x98\x80")), CString(u"a\xD83D\xDE00"));
+  EXPECT_EQ(CStringFromUtf8String("\xC3\xA9"), CString(_T("\u00E9")));
+  EXPECT_EQ(CStringFromUtf8String(CUtf8String("a\xF0\x9F\x98\x80")), CString(_T("a\xD83D\xDE00")));
   EXPECT_TRUE(CStringFromUtf8String(static_cast<const char*>(nullptr)).IsEmpty());
   EXPECT_TRUE(CStringFromUtf16String(nullptr).IsEmpty());
-  EXPECT_EQ(CStringFromUtf16String(u"x\xD800y"), CString(u"x\xD800y"));
+  EXPECT_EQ(CStringFromUtf16String(_T("x\xD800y")), CString(_T("x\xD800y")));
 }
 
 // --- Oracle: Python's strict UTF-8 decoder.
@@ -290,10 +290,10 @@ TEST(Utf8Decode, MatchesPythonStrictDecoder) {
     std::getline(answers, expected_hex);
     SCOPED_TRACE(Hex(s));
     EXPECT_EQ(Check(s), expected_len);
-    std::u16string wide = CUtf8String::ToWide(s.c_str());
+    zorvplatform::WString wide = CUtf8String::ToWide(s.c_str());
     std::string hex;
     static const char digits[] = "0123456789abcdef";
-    for (char16_t u : wide)
+    for (WCHAR u : wide)
       for (int shift = 12; shift >= 0; shift -= 4) hex += digits[(u >> shift) & 0xF];
     EXPECT_EQ(hex, expected_hex);
     EXPECT_EQ(
@@ -391,7 +391,7 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[n]);
     std::memcpy(bytes.get(), s.data(), n);
     const unsigned char* p = bytes.get();
-    std::vector<char16_t> fast(n), slow(n), plain(n);
+    std::vector<WCHAR> fast(n), slow(n), plain(n);
     std::size_t fast_units = zorvplatform::utf8::DecodeValidPrefix(p, n, fast.data());
     std::size_t slow_units = zorvplatform::utf8::DecodeValidPrefixScalar(p, n, slow.data());
     std::size_t plain_units = zorvplatform::utf8::DecodeValidPrefixByLead(p, n, plain.data());
@@ -399,7 +399,7 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
     ASSERT_EQ(plain_units, slow_units) << Hex(s);
     ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fast_units, slow.begin())) << Hex(s);
     ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + plain_units, slow.begin())) << Hex(s);
-    std::u16string wide(fast.data(), fast_units);
+    zorvplatform::WString wide(fast.data(), fast_units);
     ASSERT_EQ(std::string(CUtf8String(wide.c_str()).c_str()), s.substr(0, Check(s))) << Hex(s);
   }
 }

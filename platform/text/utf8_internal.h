@@ -43,13 +43,13 @@ inline constexpr std::size_t kShortText = 256;
 // Converts the longest strictly valid prefix of s[0, n) to UTF-16 in one pass
 // and returns the units written; out has room for n units (the units past
 // the result are scratch). Reads only s[0, n).
-std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out);
+std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, WCHAR* out);
 
 // DecodeValidPrefix without SIMD instructions; the same results.
-std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char16_t* out);
+std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, WCHAR* out);
 
 // The path DecodeValidPrefix takes on processors without SSSE3 (SSE2 runs of
 // ASCII and of 2-byte characters on x86-64); the same results.
-std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out);
+std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, WCHAR* out);
 
 }  // namespace zorvplatform::utf8

@@ -94,24 +94,24 @@ TEST(Utf8String, AssignFromOwnBytes) {
 
 TEST(Utf8String, WideEncoding) {
   struct Row {
-    std::u16string in;
+    zorvplatform::WString in;
     unsigned limit;
     std::string out;
   };
   const unsigned kNone = CUtf8String::default_max_utf8_bytes;
   const std::vector<Row> rows = {
-      {u"h\u00E9\u20AC", kNone, "h\xC3\xA9\xE2\x82\xAC"},
-      {u"\xD83D\xDE00", kNone, "\xF0\x9F\x98\x80"},
-      {u"\xDC00", kNone, "\xED\xB0\x80"},    // lone low surrogate
-      {u"\xD83D", kNone, "\xED\xA0\xBD"},    // high surrogate before the end
-      {u"\xD83Dx", kNone, "\xED\xA0\xBDx"},  // unpaired high: the next unit survives
-      {u"\xD800\xD800\xDC00", kNone, "\xED\xA0\x80\xF0\x90\x80\x80"},
-      {u"\u00E9\u20AC", 4, "\xC3\xA9"},
-      {u"\u00E9\u20AC", 5, "\xC3\xA9\xE2\x82\xAC"},
-      {u"\u00E9\u20AC", 3, "\xC3\xA9"},
-      {u"\u00E9\u20AC", 1, ""},
-      {u"abc", 0, ""},
-      {u"\U0001F600a", 3, ""},
+      {_T("h\u00E9\u20AC"), kNone, "h\xC3\xA9\xE2\x82\xAC"},
+      {_T("\xD83D\xDE00"), kNone, "\xF0\x9F\x98\x80"},
+      {_T("\xDC00"), kNone, "\xED\xB0\x80"},    // lone low surrogate
+      {_T("\xD83D"), kNone, "\xED\xA0\xBD"},    // high surrogate before the end
+      {_T("\xD83Dx"), kNone, "\xED\xA0\xBDx"},  // unpaired high: the next unit survives
+      {_T("\xD800\xD800\xDC00"), kNone, "\xED\xA0\x80\xF0\x90\x80\x80"},
+      {_T("\u00E9\u20AC"), 4, "\xC3\xA9"},
+      {_T("\u00E9\u20AC"), 5, "\xC3\xA9\xE2\x82\xAC"},
+      {_T("\u00E9\u20AC"), 3, "\xC3\xA9"},
+      {_T("\u00E9\u20AC"), 1, ""},
+      {_T("abc"), 0, ""},
+      {_T("\U0001F600a"), 3, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testsupport::Hex16(r.in) + " limit " + std::to_string(r.limit));
@@ -133,7 +133,7 @@ TEST(Utf8String, WideEncoding) {
 
 TEST(Utf8String, SingleCharacters) {
   CUtf8String s;
-  s = u'\u20AC';
+  s = _T('\u20AC');
   EXPECT_BYTES("\xE2\x82\xAC", s);
   s = U'\U0001F600';
   EXPECT_BYTES("\xF0\x9F\x98\x80", s);
@@ -141,12 +141,12 @@ TEST(Utf8String, SingleCharacters) {
   EXPECT_BYTES("", s);
   s = '\xE9';
   EXPECT_BYTES("?", s);
-  s = char16_t(0xD800);
+  s = WCHAR(0xD800);
   EXPECT_BYTES("\xED\xA0\x80", s);
   EXPECT_BYTES("A", CUtf8String('A'));
   EXPECT_BYTES("?", CUtf8String('\x80'));
   EXPECT_BYTES("", CUtf8String('\0'));
-  EXPECT_BYTES("\xC3\xA9", CUtf8String(u'\u00E9'));
+  EXPECT_BYTES("\xC3\xA9", CUtf8String(_T('\u00E9')));
 }
 
 TEST(Utf8String, Append) {
@@ -164,10 +164,10 @@ TEST(Utf8String, Append) {
   EXPECT_EQ(s.size(), 8u);
 
   CUtf8String w;
-  w += u'\u20AC';
-  w += u"\xD83D\xDE00";
-  w += CString(u"\u00E9");
-  w += u'\xDC00';
+  w += _T('\u20AC');
+  w += _T("\xD83D\xDE00");
+  w += CString(_T("\u00E9"));
+  w += _T('\xDC00');
   EXPECT_BYTES("\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA9\xED\xB0\x80", w);
 
   CUtf8String d("ab");
@@ -214,7 +214,7 @@ TEST(Utf8String, ProtectedConversions) {
   EXPECT_BYTES("a", p);
   p._assign("a\xFF");
   EXPECT_BYTES("a?", p);
-  p._FromWide(u"\u00E9\u20AC", 2);
+  p._FromWide(_T("\u00E9\u20AC"), 2);
   EXPECT_BYTES("\xC3\xA9", p);
   p._FromWide(static_cast<const char32_t*>(nullptr), 2);
   EXPECT_TRUE(p.empty());

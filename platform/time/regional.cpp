@@ -17,13 +17,13 @@ namespace {
 
 constexpr ULONGLONG kMaxProfileBytes = 1 << 20;
 
-std::u16string FoldKey(std::u16string_view key) {
-  std::u16string folded(key);
+zorvplatform::WString FoldKey(zorvplatform::WStringView key) {
+  zorvplatform::WString folded(key);
   for (auto& ch : folded) ch = FoldAscii(ch);
   return folded;
 }
 
-std::u16string_view Trimmed(std::u16string_view text) {
+zorvplatform::WStringView Trimmed(zorvplatform::WStringView text) {
   while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
   return text;
@@ -31,24 +31,24 @@ std::u16string_view Trimmed(std::u16string_view text) {
 
 // The file's text: UTF-16LE after a byte-order mark, else UTF-8 (a mark
 // skipped; bytes that are not UTF-8 kept losslessly).
-std::u16string DecodeProfile(const std::string& bytes) {
+zorvplatform::WString DecodeProfile(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string text;
+    zorvplatform::WString text;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+      text += static_cast<WCHAR>(static_cast<unsigned char>(bytes[i]) |
                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
     return text;
   }
   std::string_view view(bytes);
   if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
-  return std::u16string(NameFromUtf8(view).View());
+  return zorvplatform::WString(NameFromUtf8(view).View());
 }
 
 // The [intl] values of the profile file (keys folded to lower case); the
 // first occurrence of a key wins, as the profile functions read it.
-std::map<std::u16string, std::u16string> ReadProfileFile() {
-  std::map<std::u16string, std::u16string> values;
+std::map<zorvplatform::WString, zorvplatform::WString> ReadProfileFile() {
+  std::map<zorvplatform::WString, zorvplatform::WString> values;
   std::string path;
   if (!os::EnvironmentValue(kIntlProfileVariable, path) || path.empty()) return values;
   CFile file;
@@ -62,26 +62,26 @@ std::map<std::u16string, std::u16string> ReadProfileFile() {
     e->Delete();
     return values;
   }
-  const std::u16string text = DecodeProfile(bytes);
-  std::u16string_view rest(text);
+  const zorvplatform::WString text = DecodeProfile(bytes);
+  zorvplatform::WStringView rest(text);
   bool inIntl = false;
   while (!rest.empty()) {
-    const std::size_t end = rest.find(u'\n');
-    std::u16string_view line = Trimmed(rest.substr(0, end));
-    rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
-    if (line.empty() || line.front() == u';') continue;
-    if (line.front() == u'[') {
-      const std::size_t close = line.find(u']');
-      inIntl = close != std::u16string_view::npos && FoldKey(Trimmed(line.substr(1, close - 1))) == u"intl";
+    const std::size_t end = rest.find(_T('\n'));
+    zorvplatform::WStringView line = Trimmed(rest.substr(0, end));
+    rest = end == zorvplatform::WStringView::npos ? zorvplatform::WStringView() : rest.substr(end + 1);
+    if (line.empty() || line.front() == _T(';')) continue;
+    if (line.front() == _T('[')) {
+      const std::size_t close = line.find(_T(']'));
+      inIntl = close != zorvplatform::WStringView::npos && FoldKey(Trimmed(line.substr(1, close - 1))) == _T("intl");
       continue;
     }
-    const std::size_t equals = line.find(u'=');
-    if (!inIntl || equals == std::u16string_view::npos) continue;
-    std::u16string_view value = Trimmed(line.substr(equals + 1));
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+    const std::size_t equals = line.find(_T('='));
+    if (!inIntl || equals == zorvplatform::WStringView::npos) continue;
+    zorvplatform::WStringView value = Trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == _T('"') || value.front() == _T('\'')) &&
         value.back() == value.front())
       value = value.substr(1, value.size() - 2);
-    values.emplace(FoldKey(Trimmed(line.substr(0, equals))), std::u16string(value));
+    values.emplace(FoldKey(Trimmed(line.substr(0, equals))), zorvplatform::WString(value));
   }
   return values;
 }
@@ -93,18 +93,18 @@ class IntlSettings {
   // GetProfileIntW: leading white space, a sign and decimal digits; a value
   // without digits is 0; a missing key gives the default.
   int Int(const char* key, int fallback) const {
-    std::u16string value;
+    zorvplatform::WString value;
     if (!Find(key, value)) return fallback;
-    std::u16string_view v = Trimmed(value);
+    zorvplatform::WStringView v = Trimmed(value);
     bool negative = false;
-    if (!v.empty() && (v.front() == u'-' || v.front() == u'+')) {
-      negative = v.front() == u'-';
+    if (!v.empty() && (v.front() == _T('-') || v.front() == _T('+'))) {
+      negative = v.front() == _T('-');
       v.remove_prefix(1);
     }
     long long n = 0;
-    for (char16_t ch : v) {
+    for (WCHAR ch : v) {
       if (!IsDigit(ch)) break;
-      n = std::min<long long>(n * 10 + (ch - u'0'), 1LL << 32);
+      n = std::min<long long>(n * 10 + (ch - _T('0')), 1LL << 32);
     }
     if (negative) n = -n;
     return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
@@ -113,8 +113,8 @@ class IntlSettings {
   // GetProfileStringW into `capacity` units: the value (or the default)
   // cut to capacity - 1 units.
   template <std::size_t N>
-  void String(const char* key, const char16_t* fallback, WCHAR (&out)[N]) const {
-    std::u16string value;
+  void String(const char* key, const WCHAR* fallback, WCHAR (&out)[N]) const {
+    zorvplatform::WString value;
     if (!Find(key, value)) value = fallback;
     const std::size_t n = std::min(value.size(), N - 1);
     std::copy_n(value.data(), n, out);
@@ -122,20 +122,20 @@ class IntlSettings {
   }
 
  private:
-  bool Find(const char* key, std::u16string& value) const {
-    const std::u16string folded = FoldKey(std::u16string(NameFromUtf8(key).View()));
+  bool Find(const char* key, zorvplatform::WString& value) const {
+    const zorvplatform::WString folded = FoldKey(zorvplatform::WString(NameFromUtf8(key).View()));
     if (auto it = file_.find(folded); it != file_.end()) {
       value = it->second;
       return true;
     }
     if (auto it = locale_.find(key); it != locale_.end()) {
-      value = std::u16string(NameFromUtf8(it->second).View());
+      value = zorvplatform::WString(NameFromUtf8(it->second).View());
       return true;
     }
     return false;
   }
 
-  std::map<std::u16string, std::u16string> file_;
+  std::map<zorvplatform::WString, zorvplatform::WString> file_;
   std::map<std::string, std::string> locale_;
 };
 
@@ -157,15 +157,15 @@ RegionalFormat LoadRegionalFormat() {
   f.dateOrder = settings.Int("iDate", 0);
   f.clock = settings.Int("iTime", 0);
   f.leadingZero = settings.Int("iTLZero", 0);
-  settings.String("sDate", u"/", f.dateSeparator);
-  settings.String("sTime", u":", f.timeSeparator);
-  settings.String("sShortDate", u"M/d/yy", f.shortDate);
-  settings.String("s1159", u"am", f.morning);
-  settings.String("s2359", u"pm", f.afternoon);
+  settings.String("sDate", _T("/"), f.dateSeparator);
+  settings.String("sTime", _T(":"), f.timeSeparator);
+  settings.String("sShortDate", _T("M/d/yy"), f.shortDate);
+  settings.String("s1159", _T("am"), f.morning);
+  settings.String("s2359", _T("pm"), f.afternoon);
 
-  f.dayDigits = CountFolded(f.shortDate, u'd') == 1 ? 1 : 2;
-  f.monthDigits = CountFolded(f.shortDate, u'm') == 1 ? 1 : 2;
-  f.yearDigits = CountFolded(f.shortDate, u'y') == 2 ? 2 : 4;
+  f.dayDigits = CountFolded(f.shortDate, _T('d')) == 1 ? 1 : 2;
+  f.monthDigits = CountFolded(f.shortDate, _T('m')) == 1 ? 1 : 2;
+  f.yearDigits = CountFolded(f.shortDate, _T('y')) == 2 ? 2 : 4;
 
   int order[3];
   switch (f.dateOrder) {
@@ -182,7 +182,7 @@ RegionalFormat LoadRegionalFormat() {
       return f;
   }
   const WCHAR sep = f.dateSeparator[0];
-  swprintf_s(f.dateTemplate, 16, u"%%.%dd%c%%.%dd%c%%.%dd", order[0], sep, order[1], sep, order[2]);
+  swprintf_s(f.dateTemplate, 16, _T("%%.%dd%c%%.%dd%c%%.%dd"), order[0], sep, order[1], sep, order[2]);
   return f;
 }
 

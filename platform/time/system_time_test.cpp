@@ -17,7 +17,7 @@ SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms
 
 std::string Text(const SYSTEMTIME& st) {
   CString text;
-  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%03d dow %d", st.wYear, st.wMonth, st.wDay, st.wHour,
+  text.Format(_T("%04u-%02d-%02dT%02d:%02d:%02d.%03d dow %d"), st.wYear, st.wMonth, st.wDay, st.wHour,
               st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
   return U8(text);
 }
@@ -60,7 +60,7 @@ TEST(SystemTime, FieldReaders) {
 
 TEST(SystemTime, ConstructionAndStepping) {
   EXPECT_EQ(Text(CSystemTime()), "1601-01-01T00:00:00.000 dow 1");
-  EXPECT_EQ(Text(CSystemTime(CTimeStamp(u"2024-05-06T07:08:09.123"))), "2024-05-06T07:08:09.123 dow 1");
+  EXPECT_EQ(Text(CSystemTime(CTimeStamp(_T("2024-05-06T07:08:09.123")))), "2024-05-06T07:08:09.123 dow 1");
   EXPECT_GE(CSystemTime(true).GetYear(true), 2026u);
 
   CSystemTime leap(Fields(2024, 2, 28, 10, 0, 0, 250));
@@ -88,7 +88,7 @@ TEST(SystemTime, ConstructionAndStepping) {
   EXPECT_EQ(Text(z), "2024-05-06T00:00:00.000 dow 0");
 
   const SYSTEMTIME& ref = z;  // the stored structure itself
-  EXPECT_EQ(CTimeStamp(ref), CTimeStamp(u"2024-05-06"));
+  EXPECT_EQ(CTimeStamp(ref), CTimeStamp(_T("2024-05-06")));
 }
 
 TEST(SystemTime, LocalConversionWithPosixRules) {

@@ -23,7 +23,7 @@ void AppendBounded(WCHAR* buffer, std::size_t size, const WCHAR* text) {
 
 // What the caller sees when the text does not fit: "#" across the field.
 void FillOverflow(WCHAR* buffer, std::size_t size) {
-  for (std::size_t i = 0; i + 1 < size; ++i) buffer[i] = u'#';
+  for (std::size_t i = 0; i + 1 < size; ++i) buffer[i] = _T('#');
   buffer[size - 1] = 0;
 }
 
@@ -38,7 +38,7 @@ SYSTEMTIME LocalTimeOf(const SYSTEMTIME& utc) {
 CString CTimeStamp::ToString() const {
   const SYSTEMTIME st = GetSystemTime();
   CString text;
-  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%03d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+  text.Format(_T("%04u-%02d-%02dT%02d:%02d:%02d.%03d"), st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
               st.wSecond, st.wMilliseconds);
   return text;
 }
@@ -49,7 +49,7 @@ CString CTimeStamp::ToStringHr() const {
   whole.wMilliseconds = 0;
   const long long nanoseconds = DiffNs(CTimeStamp(whole));
   CString text;
-  text.Format(u"%04u-%02d-%02dT%02d:%02d:%02d.%09lld", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+  text.Format(_T("%04u-%02d-%02dT%02d:%02d:%02d.%09lld"), st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
               st.wSecond, nanoseconds);
   return text;
 }
@@ -80,16 +80,16 @@ void CTimeStamp::FormatTime(WCHAR* buffer, unsigned int size, bool withSeconds, 
     const WCHAR sep = format.timeSeparator[0];
     const bool zero = format.leadingZero != 0;
     if (withMilliseconds) {
-      swprintf_s(buffer, size, zero ? u"%02d%c%02d%c%02d.%03d" : u"%2d%c%02d%c%02d.%03d", hour, sep, minute,
+      swprintf_s(buffer, size, zero ? _T("%02d%c%02d%c%02d.%03d") : _T("%2d%c%02d%c%02d.%03d"), hour, sep, minute,
                  sep, second, ms);
     } else if (withSeconds) {
-      swprintf_s(buffer, size, zero ? u"%02d%c%02d%c%02d" : u"%2d%c%02d%c%02d", hour, sep, minute, sep,
+      swprintf_s(buffer, size, zero ? _T("%02d%c%02d%c%02d") : _T("%2d%c%02d%c%02d"), hour, sep, minute, sep,
                  second);
     } else {
-      swprintf_s(buffer, size, zero ? u"%02d%c%02d" : u"%2d%c%02d", hour, sep, minute);
+      swprintf_s(buffer, size, zero ? _T("%02d%c%02d") : _T("%2d%c%02d"), hour, sep, minute);
     }
     if (format.clock == 0) {
-      AppendBounded(buffer, size, u" ");
+      AppendBounded(buffer, size, _T(" "));
       AppendBounded(buffer, size, hour24 < 12 ? format.morning : format.afternoon);
     }
   } catch (...) {
@@ -120,7 +120,7 @@ void CTimeStamp::FormatDate(WCHAR* buffer, unsigned int size) const {
         swprintf_s(buffer, size, format.dateTemplate, year, local.wMonth, local.wDay);
         break;
       default:
-        swprintf_s(buffer, size, u"%d/%02d/%02d", local.wMonth, local.wDay, local.wYear % 100);
+        swprintf_s(buffer, size, _T("%d/%02d/%02d"), local.wMonth, local.wDay, local.wYear % 100);
         break;
     }
   } catch (...) {

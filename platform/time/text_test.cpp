@@ -26,12 +26,12 @@ class RegionalText : public ::testing::Test {
     RefreshDateTimeFormat();
   }
 
-  static std::string Time(const char16_t* utc, bool seconds = false, bool ms = false, bool truncate = false) {
+  static std::string Time(const WCHAR* utc, bool seconds = false, bool ms = false, bool truncate = false) {
     CString text;
     CTimeStamp(utc).FormatTime(text, seconds, ms, truncate);
     return U8(text);
   }
-  static std::string Date(const char16_t* utc) {
+  static std::string Date(const WCHAR* utc) {
     CString text;
     CTimeStamp(utc).FormatDate(text);
     return U8(text);
@@ -44,28 +44,28 @@ class RegionalText : public ::testing::Test {
 };
 
 TEST_F(RegionalText, DefaultsGiveTheTwelveHourClock) {
-  const char16_t* t = u"2024-05-06T09:05:07.250";
+  const WCHAR* t = _T("2024-05-06T09:05:07.250");
   EXPECT_EQ(Time(t), " 9:05 am");
   EXPECT_EQ(Time(t, true), " 9:05:07 am");
   EXPECT_EQ(Time(t, true, true), " 9:05:07.250 am");
   EXPECT_EQ(Time(t, false, true), " 9:05:07.250 am");
-  EXPECT_EQ(Time(u"2024-05-06T00:30"), "12:30 am");
-  EXPECT_EQ(Time(u"2024-05-06T12:00"), "12:00 pm");
-  EXPECT_EQ(Time(u"2024-05-06T13:45"), " 1:45 pm");
-  EXPECT_EQ(Time(u"2024-05-06T23:59:59.700"), "12:00 am");  // rounds to 00:00:00
-  EXPECT_EQ(Time(u"2024-05-06T23:59:59.700", false, false, true), "11:59 pm");
+  EXPECT_EQ(Time(_T("2024-05-06T00:30")), "12:30 am");
+  EXPECT_EQ(Time(_T("2024-05-06T12:00")), "12:00 pm");
+  EXPECT_EQ(Time(_T("2024-05-06T13:45")), " 1:45 pm");
+  EXPECT_EQ(Time(_T("2024-05-06T23:59:59.700")), "12:00 am");  // rounds to 00:00:00
+  EXPECT_EQ(Time(_T("2024-05-06T23:59:59.700"), false, false, true), "11:59 pm");
   EXPECT_EQ(Date(t), "5/6/24");
 }
 
 TEST_F(RegionalText, RoundingToTheSecond) {
   Settings("iTime=1\niTLZero=1\n");
-  EXPECT_EQ(Time(u"2024-05-06T09:05"), "09:05");
-  EXPECT_EQ(Time(u"2024-05-06T10:20:59.600"), "10:21");
-  EXPECT_EQ(Time(u"2024-05-06T10:20:45"), "10:20");
-  EXPECT_EQ(Time(u"2024-05-06T10:20:59.600", true), "10:21:00");
-  EXPECT_EQ(Time(u"2024-05-06T10:20:59.600", true, false, true), "10:20:59");
-  EXPECT_EQ(Time(u"2024-05-06T10:20:59.499", true), "10:20:59");
-  EXPECT_EQ(Time(u"2024-05-06T10:59:59.500", true), "11:00:00");
+  EXPECT_EQ(Time(_T("2024-05-06T09:05")), "09:05");
+  EXPECT_EQ(Time(_T("2024-05-06T10:20:59.600")), "10:21");
+  EXPECT_EQ(Time(_T("2024-05-06T10:20:45")), "10:20");
+  EXPECT_EQ(Time(_T("2024-05-06T10:20:59.600"), true), "10:21:00");
+  EXPECT_EQ(Time(_T("2024-05-06T10:20:59.600"), true, false, true), "10:20:59");
+  EXPECT_EQ(Time(_T("2024-05-06T10:20:59.499"), true), "10:20:59");
+  EXPECT_EQ(Time(_T("2024-05-06T10:59:59.500"), true), "11:00:00");
 }
 
 TEST_F(RegionalText, DatePatterns) {
@@ -90,60 +90,60 @@ TEST_F(RegionalText, DatePatterns) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.settings);
     Settings(row.settings);
-    EXPECT_EQ(Date(u"2024-05-06T12:00"), row.want);
+    EXPECT_EQ(Date(_T("2024-05-06T12:00")), row.want);
   }
 }
 
 TEST_F(RegionalText, LocalTimeOfTheSystemZone) {
   testsupport::ScopedTZ tz("JST-9");
-  EXPECT_EQ(Date(u"2024-05-05T15:00"), "5/6/24");
-  EXPECT_EQ(Time(u"2024-05-05T15:00"), "12:00 am");
+  EXPECT_EQ(Date(_T("2024-05-05T15:00")), "5/6/24");
+  EXPECT_EQ(Time(_T("2024-05-05T15:00")), "12:00 am");
 }
 
 TEST_F(RegionalText, TooSmallBufferFillsWithHashes) {
-  const CTimeStamp t(u"2024-05-06T09:05");
+  const CTimeStamp t(_T("2024-05-06T09:05"));
   WCHAR buffer[16];
-  std::fill(std::begin(buffer), std::end(buffer), u'x');
+  std::fill(std::begin(buffer), std::end(buffer), _T('x'));
   t.FormatTime(buffer, 6, false, false, false);  // " 9:05" fits, " am" does not
   EXPECT_EQ(U8(buffer), "#####");
-  EXPECT_EQ(buffer[6], u'x');
+  EXPECT_EQ(buffer[6], _T('x'));
   t.FormatTime(buffer, 9, false, false, false);
   EXPECT_EQ(U8(buffer), " 9:05 am");
   t.FormatTime(buffer, 1, true, true, false);
   EXPECT_EQ(buffer[0], 0);
   t.FormatDate(buffer, 3);
   EXPECT_EQ(U8(buffer), "##");
-  buffer[0] = u'x';
+  buffer[0] = _T('x');
   t.FormatDate(buffer, 0);
   t.FormatTime(nullptr, 10, true, true, true);
-  EXPECT_EQ(buffer[0], u'x');
+  EXPECT_EQ(buffer[0], _T('x'));
 }
 
 TEST_F(RegionalText, CacheHoldsUntilRefresh) {
   Settings("iTime=1\nsTime=.\ns1159=morning!\n");
-  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9.05");
+  EXPECT_EQ(Time(_T("2024-05-06T09:05")), " 9.05");
   dir_.WriteFile("win.ini", "[intl]\niTime=1\nsTime=h\n");
-  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9.05");
+  EXPECT_EQ(Time(_T("2024-05-06T09:05")), " 9.05");
   RefreshDateTimeFormat();
-  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9h05");
+  EXPECT_EQ(Time(_T("2024-05-06T09:05")), " 9h05");
   Settings("s1159=morning!\ns2359=AFTERNOON\n");
-  EXPECT_EQ(Time(u"2024-05-06T09:05"), " 9:05 morning");  // 7 characters kept
-  EXPECT_EQ(Time(u"2024-05-06T19:05"), " 7:05 AFTERNO");
+  EXPECT_EQ(Time(_T("2024-05-06T09:05")), " 9:05 morning");  // 7 characters kept
+  EXPECT_EQ(Time(_T("2024-05-06T19:05")), " 7:05 AFTERNO");
 }
 
 TEST_F(RegionalText, Utf16ProfileFile) {
-  const std::u16string text = u"\uFEFF[Intl]\r\niTime=1\r\nsTime=\u00B7\r\n";
+  const zorvplatform::WString text = _T("\uFEFF[Intl]\r\niTime=1\r\nsTime=\u00B7\r\n");
   std::string bytes;
-  for (char16_t ch : text) bytes += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
+  for (WCHAR ch : text) bytes += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
   dir_.WriteFile("win.ini", bytes);
   RefreshDateTimeFormat();
-  EXPECT_EQ(Time(u"2024-05-06T21:05"), "21\u00B705");
+  EXPECT_EQ(Time(_T("2024-05-06T21:05")), "21\u00B705");
 }
 
 TEST_F(RegionalText, MissingProfileFileGivesDefaults) {
   testsupport::ScopedEnv none(kIntlProfileVariable, dir_.Path("missing.ini").c_str());
   RefreshDateTimeFormat();
-  EXPECT_EQ(Time(u"2024-05-06T21:05"), " 9:05 pm");
+  EXPECT_EQ(Time(_T("2024-05-06T21:05")), " 9:05 pm");
 }
 
 TEST(RegionalLocale, ValuesFromTheLocaleFormats) {

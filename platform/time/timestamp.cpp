@@ -53,7 +53,7 @@ std::int64_t Difference(const FILETIME& a, const FILETIME& b) {
 // as a decimal fraction of a second, in nanoseconds (digits past the ninth
 // dropped). Returns the count of fields converted.
 int ScanIsoFields(const WCHAR* text, WORD* fields[6], long long& nanoseconds) {
-  static constexpr WCHAR kSeparators[] = u"--T::.";
+  static constexpr WCHAR kSeparators[] = _T("--T::.");
   const WCHAR* p = text;
   for (int field = 0; field < 7; ++field) {
     if (field > 0) {
@@ -62,12 +62,12 @@ int ScanIsoFields(const WCHAR* text, WORD* fields[6], long long& nanoseconds) {
     }
     while (*p != 0 && IsWhiteSpace(*p)) ++p;
     bool negative = false;
-    if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
+    if (*p == _T('+') || *p == _T('-')) negative = *p++ == _T('-');
     if (!IsDigit(*p)) return field;
     std::uint64_t value = 0;  // the C runtime's scanner wraps, too
     int digits = 0;
     for (; IsDigit(*p); ++p, ++digits) {
-      if (field < 6 || digits < 9) value = value * 10 + static_cast<std::uint64_t>(*p - u'0');
+      if (field < 6 || digits < 9) value = value * 10 + static_cast<std::uint64_t>(*p - _T('0'));
     }
     if (field == 6) {
       for (; digits < 9; ++digits) value *= 10;

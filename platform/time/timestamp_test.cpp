@@ -25,7 +25,7 @@ CTimeStamp FromTicks(ULONGLONG ticks) {
   return CTimeStamp(FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)});
 }
 
-CTimeStamp At(const char16_t* iso) { return CTimeStamp(iso); }
+CTimeStamp At(const WCHAR* iso) { return CTimeStamp(iso); }
 
 std::string Iso(const CTimeStamp& t) { return U8(t.ToStringHr()); }
 
@@ -66,7 +66,7 @@ TEST(TimeStampConstruct, SystemTimeAndNow) {
   const CTimeStamp after(true);
   EXPECT_LE(before, now);
   EXPECT_LE(now, after);
-  EXPECT_GT(now, At(u"2026-01-01"));
+  EXPECT_GT(now, At(_T("2026-01-01")));
 }
 
 TEST(TimeStampConstruct, OleDates) {
@@ -95,13 +95,13 @@ TEST(TimeStampConstruct, OleDates) {
 }
 
 TEST(TimeStampConvert, OleDatesRoundTripToTheMillisecond) {
-  const CTimeStamp t = At(u"2024-05-06T07:08:09.123");
-  EXPECT_EQ(t.GetVariantTime(), CTimeStamp(u"2024-05-06T07:08:09").GetVariantTime());
+  const CTimeStamp t = At(_T("2024-05-06T07:08:09.123"));
+  EXPECT_EQ(t.GetVariantTime(), CTimeStamp(_T("2024-05-06T07:08:09")).GetVariantTime());
   EXPECT_DOUBLE_EQ(t.GetVariantTime(), 45418.0 + (7 * 3600 + 8 * 60 + 9) / 86400.0);
   EXPECT_EQ(CTimeStamp(t.GetVariantTimeWithMs()), t);
   // A stamp past year 9999 has no OLE date.
-  EXPECT_EQ(At(u"10000-01-01").GetVariantTime(), 0.0);
-  EXPECT_EQ(At(u"10000-01-01").GetVariantTimeWithMs(), 0.0);
+  EXPECT_EQ(At(_T("10000-01-01")).GetVariantTime(), 0.0);
+  EXPECT_EQ(At(_T("10000-01-01")).GetVariantTimeWithMs(), 0.0);
   for (ULONGLONG ticks = 0; ticks < 2650467743990000000ull; ticks += 79197967977773ull) {
     const CTimeStamp s = FromTicks(ticks - ticks % 10000);
     ASSERT_EQ(CTimeStamp(s.GetVariantTimeWithMs()), s) << Iso(s);
@@ -110,32 +110,32 @@ TEST(TimeStampConvert, OleDatesRoundTripToTheMillisecond) {
 
 TEST(TimeStampConstruct, Text) {
   struct Row {
-    const char16_t* text;
+    const WCHAR* text;
     const char* want;
   } rows[] = {
-      {u"2024-02-29T23:59:59.9999999", "2024-02-29T23:59:59.999999900"},
-      {u"2024-02-29T23:59:59", "2024-02-29T23:59:59.000000000"},
-      {u"2024-05-06", "2024-05-06T00:00:00.000000000"},
-      {u"2024-05-06T07", "2024-05-06T07:00:00.000000000"},
-      {u"2024-02-30T00:00:00.5", "1601-01-01T00:00:00.000000000"},
-      {u"xyz", "2000-01-01T00:00:00.000000000"},
-      {u"", "1601-01-01T00:00:00.000000000"},
-      {u"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.500000000"},  // the fraction's digits alone count
-      {u"2024-01-01T00:00:00.5", "2024-01-01T00:00:00.500000000"},
-      {u"2024-01-01T00:00:00.1234567891", "2024-01-01T00:00:00.123456700"},
-      {u"2024-01-01T00:00:00.000000099", "2024-01-01T00:00:00.000000000"},
-      {u"2024-01-01T00:00:00.000000150", "2024-01-01T00:00:00.000000100"},
-      {u"2024-01-01T00:00:01.-5", "2024-01-01T00:00:00.500000000"},  // a signed fraction subtracts
-      {u"2024-01-01t00:00:00", "2024-01-01T00:00:00.000000000"},     // lower-case t ends the scan
-      {u" 2024- 1- 2T 3: 4: 5. 6", "2024-01-02T03:04:05.600000000"},
-      {u"2024-01-01T00:00:00.99999999999999999999999", "2024-01-01T00:00:00.999999900"},
-      {u"2024-01-01T00:00:00.25 trailing text", "2024-01-01T00:00:00.250000000"},
-      {u"2024-01-01T00:00:00.", "2024-01-01T00:00:00.000000000"},
-      {u"30827-12-31T23:59:59.9999999", "30827-12-31T23:59:59.999000000"},  // clamped to the maximum
-      {u"1601-01-01T00:00:00.-1", "1601-01-01T00:00:00.000000000"},
-      {u"-1-01-01", "1601-01-01T00:00:00.000000000"},
-      {u"2024-13-01", "1601-01-01T00:00:00.000000000"},
-      {u"99999999999999999999999999-1-1", "1601-01-01T00:00:00.000000000"},
+      {_T("2024-02-29T23:59:59.9999999"), "2024-02-29T23:59:59.999999900"},
+      {_T("2024-02-29T23:59:59"), "2024-02-29T23:59:59.000000000"},
+      {_T("2024-05-06"), "2024-05-06T00:00:00.000000000"},
+      {_T("2024-05-06T07"), "2024-05-06T07:00:00.000000000"},
+      {_T("2024-02-30T00:00:00.5"), "1601-01-01T00:00:00.000000000"},
+      {_T("xyz"), "2000-01-01T00:00:00.000000000"},
+      {_T(""), "1601-01-01T00:00:00.000000000"},
+      {_T("2024-01-01T00:00:00.5Z"), "2024-01-01T00:00:00.500000000"},  // the fraction's digits alone count
+      {_T("2024-01-01T00:00:00.5"), "2024-01-01T00:00:00.500000000"},
+      {_T("2024-01-01T00:00:00.1234567891"), "2024-01-01T00:00:00.123456700"},
+      {_T("2024-01-01T00:00:00.000000099"), "2024-01-01T00:00:00.000000000"},
+      {_T("2024-01-01T00:00:00.000000150"), "2024-01-01T00:00:00.000000100"},
+      {_T("2024-01-01T00:00:01.-5"), "2024-01-01T00:00:00.500000000"},  // a signed fraction subtracts
+      {_T("2024-01-01t00:00:00"), "2024-01-01T00:00:00.000000000"},     // lower-case t ends the scan
+      {_T(" 2024- 1- 2T 3: 4: 5. 6"), "2024-01-02T03:04:05.600000000"},
+      {_T("2024-01-01T00:00:00.99999999999999999999999"), "2024-01-01T00:00:00.999999900"},
+      {_T("2024-01-01T00:00:00.25 trailing text"), "2024-01-01T00:00:00.250000000"},
+      {_T("2024-01-01T00:00:00."), "2024-01-01T00:00:00.000000000"},
+      {_T("30827-12-31T23:59:59.9999999"), "30827-12-31T23:59:59.999000000"},  // clamped to the maximum
+      {_T("1601-01-01T00:00:00.-1"), "1601-01-01T00:00:00.000000000"},
+      {_T("-1-01-01"), "1601-01-01T00:00:00.000000000"},
+      {_T("2024-13-01"), "1601-01-01T00:00:00.000000000"},
+      {_T("99999999999999999999999999-1-1"), "1601-01-01T00:00:00.000000000"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(U8(CString(row.text)));
@@ -147,7 +147,7 @@ TEST(TimeStampConstruct, Text) {
 TEST(TimeStampText, FixedFormsRoundTrip) {
   EXPECT_EQ(U8(CTimeStamp().ToString()), "1601-01-01T00:00:00.000");
   EXPECT_EQ(U8(FromTicks(kMax).ToString()), "30827-12-31T23:59:59.999");
-  const CTimeStamp t = At(u"2024-05-06T07:08:09").IncNs(100);
+  const CTimeStamp t = At(_T("2024-05-06T07:08:09")).IncNs(100);
   EXPECT_EQ(U8(t.ToStringHr()), "2024-05-06T07:08:09.000000100");
   for (ULONGLONG ticks : {ULONGLONG{0}, ULONGLONG{1}, ULONGLONG{9999}, ULONGLONG{10000},
                           ULONGLONG{133595424001234567}, kMax - 1, kMax}) {
@@ -179,7 +179,7 @@ std::string Record(std::initializer_list<int> bytes) {
 
 TEST(TimeStampSerialise, LoadsEveryFormAndSurvivesShortRecords) {
   testsupport::ScopedTZ tz("CET-1CEST,M3.5.0,M10.5.0/3");
-  const CTimeStamp before = At(u"2001-02-03T04:05:06.007");
+  const CTimeStamp before = At(_T("2001-02-03T04:05:06.007"));
   struct Row {
     const char* name;
     std::string bytes;
@@ -217,13 +217,13 @@ TEST(TimeStampSerialise, LoadsEveryFormAndSurvivesShortRecords) {
 TEST(TimeStampArithmetic, StepsSaturate) {
   const CTimeStamp zero;
   const CTimeStamp max = FromTicks(kMax);
-  const CTimeStamp mid = At(u"2024-02-28T12:00");
+  const CTimeStamp mid = At(_T("2024-02-28T12:00"));
   struct Row {
     const char* name;
     CTimeStamp got;
     CTimeStamp want;
   } rows[] = {
-      {"IncDay(1)", CTimeStamp(mid).IncDay(1), At(u"2024-02-29T12:00")},
+      {"IncDay(1)", CTimeStamp(mid).IncDay(1), At(_T("2024-02-29T12:00"))},
       {"IncDay(-1) on zero", CTimeStamp(zero).IncDay(-1), zero},
       {"IncSec(1) on max", CTimeStamp(max).IncSec(1), max},
       {"IncDay(INT_MAX)", CTimeStamp(mid).IncDay(INT_MAX), max},
@@ -241,7 +241,7 @@ TEST(TimeStampArithmetic, StepsSaturate) {
       {"IncNs(150)", CTimeStamp(mid).IncNs(150), FromTicks(Ticks(mid) + 1)},
       {"IncNs(-150)", CTimeStamp(mid).IncNs(-150), FromTicks(Ticks(mid) - 1)},
       {"IncNs(LLONG_MAX) on max", CTimeStamp(max).IncNs(LLONG_MAX), max},
-      {"IncSec(INT_MIN)", CTimeStamp(mid).IncSec(INT_MIN), At(u"1956-02-10T08:45:52")},
+      {"IncSec(INT_MIN)", CTimeStamp(mid).IncSec(INT_MIN), At(_T("1956-02-10T08:45:52"))},
       {"IncUs(-1) on one tick", FromTicks(1).IncUs(-1), zero},
   };
   for (const Row& row : rows) {
@@ -251,7 +251,7 @@ TEST(TimeStampArithmetic, StepsSaturate) {
 }
 
 TEST(TimeStampArithmetic, DifferencesTruncateAndSaturate) {
-  const CTimeStamp a = At(u"2024-01-01");
+  const CTimeStamp a = At(_T("2024-01-01"));
   const CTimeStamp b = CTimeStamp(a).IncDay(30);
   EXPECT_EQ(b.DiffMS(a), INT_MAX);
   EXPECT_EQ(a.DiffMS(b), INT_MIN);
@@ -270,7 +270,7 @@ TEST(TimeStampArithmetic, DifferencesTruncateAndSaturate) {
 }
 
 TEST(TimeStampArithmetic, ComparisonsFollowTheTicks) {
-  const CTimeStamp a = At(u"2024-01-01");
+  const CTimeStamp a = At(_T("2024-01-01"));
   const CTimeStamp same = a;
   const CTimeStamp later = FromTicks(Ticks(a) + 1);
   EXPECT_TRUE(a == same && !(a != same) && a <= same && a >= same && !(a < same) && !(a > same));
@@ -281,24 +281,24 @@ TEST(TimeStampArithmetic, ComparisonsFollowTheTicks) {
 
 TEST(TimeStampDay, MidnightAndElapsedAreUtc) {
   testsupport::ScopedTZ tz("JST-9");
-  EXPECT_EQ(Iso(GetMidnight(At(u"2024-03-10T23:59:59.999"))), "2024-03-10T00:00:00.000000000");
-  EXPECT_EQ(Iso(GetMidnight(At(u"2024-03-10"))), "2024-03-10T00:00:00.000000000");
-  EXPECT_EQ(GetElapsedSecondsInDay(At(u"2024-03-10T00:00:00.999")), 0u);
-  EXPECT_EQ(GetElapsedSecondsInDay(At(u"2024-03-10T23:59:59.999")), 86399u);
-  EXPECT_EQ(CTimeStamp::GetSecondsForToday(At(u"2024-03-10T01:02:03")), 3723u);
+  EXPECT_EQ(Iso(GetMidnight(At(_T("2024-03-10T23:59:59.999")))), "2024-03-10T00:00:00.000000000");
+  EXPECT_EQ(Iso(GetMidnight(At(_T("2024-03-10")))), "2024-03-10T00:00:00.000000000");
+  EXPECT_EQ(GetElapsedSecondsInDay(At(_T("2024-03-10T00:00:00.999"))), 0u);
+  EXPECT_EQ(GetElapsedSecondsInDay(At(_T("2024-03-10T23:59:59.999"))), 86399u);
+  EXPECT_EQ(CTimeStamp::GetSecondsForToday(At(_T("2024-03-10T01:02:03"))), 3723u);
 }
 
 TEST(TimeStampDay, RemainingSecondsAreLocalWallClock) {
   testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
   struct Row {
-    const char16_t* utc;
+    const WCHAR* utc;
     DWORD want;
   } rows[] = {
-      {u"2024-01-02T04:59:59.500", 0},             // 23:59:59.500 local
-      {u"2024-01-02T05:00:00", 86400},             // local midnight
-      {u"2024-01-02T05:00:00.001", 86399},         // a started second counts as past
-      {u"2024-03-10T05:00:00", 86400},             // midnight of the 23-hour day: wall clock
-      {u"2024-03-10T08:00:00", 86400 - 4 * 3600},  // 04:00 EDT
+      {_T("2024-01-02T04:59:59.500"), 0},             // 23:59:59.500 local
+      {_T("2024-01-02T05:00:00"), 86400},             // local midnight
+      {_T("2024-01-02T05:00:00.001"), 86399},         // a started second counts as past
+      {_T("2024-03-10T05:00:00"), 86400},             // midnight of the 23-hour day: wall clock
+      {_T("2024-03-10T08:00:00"), 86400 - 4 * 3600},  // 04:00 EDT
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(U8(CString(row.utc)));

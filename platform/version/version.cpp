@@ -26,27 +26,27 @@ constexpr zorvplatform::VersionResource kLibraryVersion{
     .debug = true,
 #endif
     .fileType = 2,
-    .description = u"Platform services library",
-    .comments = u"Linux build",
-    .company = u"libplatform developers",
-    .productName = u"libplatform",
-    .internalName = u"libplatform",
-    .legalCopyright = u"Copyright libplatform developers",
-    .buildDate = u"" PLATFORM_TEXT(PLATFORM_BUILD_DATE),
+    .description = _T("Platform services library"),
+    .comments = _T("Linux build"),
+    .company = _T("libplatform developers"),
+    .productName = _T("libplatform"),
+    .internalName = _T("libplatform"),
+    .legalCopyright = _T("Copyright libplatform developers"),
+    .buildDate = _T("") PLATFORM_TEXT(PLATFORM_BUILD_DATE),
 };
 PLATFORM_VERSION_RESOURCE_IN(".platform.libversion", kLibraryVersion);
 
 // wcstoul in base 10 with a 32-bit unsigned long: white space, one sign,
 // digits; a value beyond the range gives 0xFFFFFFFF, a minus sign negates.
-std::uint32_t ParseUnsigned(std::u16string_view text) {
+std::uint32_t ParseUnsigned(zorvplatform::WStringView text) {
   std::size_t i = 0;
   while (i < text.size() && zorvplatform::IsWhiteSpace(text[i])) ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  if (i < text.size() && (text[i] == _T('+') || text[i] == _T('-'))) negative = text[i++] == _T('-');
   std::uint64_t value = 0;
   bool overflow = false;
   for (; i < text.size() && zorvplatform::IsDigit(text[i]); ++i) {
-    value = value * 10 + static_cast<unsigned>(text[i] - u'0');
+    value = value * 10 + static_cast<unsigned>(text[i] - _T('0'));
     if (value > 0xFFFFFFFFu) {
       overflow = true;
       value = 0xFFFFFFFFu;
@@ -116,28 +116,28 @@ void CVersionInfo::_Read(const CString& path) {
     std::uint16_t language = 0x0409, codePage = 0x04B0;
     const unsigned char* value;
     std::size_t available, declared;
-    if (record.Query(u"\\VarFileInfo\\Translation", value, available, declared) && available >= 4) {
+    if (record.Query(_T("\\VarFileInfo\\Translation"), value, available, declared) && available >= 4) {
       language = static_cast<std::uint16_t>(value[0] | value[1] << 8);
       codePage = static_cast<std::uint16_t>(value[2] | value[3] << 8);
     }
 
     CString table;
-    table.Format(u"\\StringFileInfo\\%04x%04x\\", language, codePage);
+    table.Format(_T("\\StringFileInfo\\%04x%04x\\"), language, codePage);
     auto text = [&](const WCHAR* name) {
-      std::u16string result;
+      zorvplatform::WString result;
       record.QueryText((table + name).View(), result);
-      return CString(std::u16string_view(result));
+      return CString(zorvplatform::WStringView(result));
     };
-    m_description = text(u"FileDescription");
-    m_comments = text(u"Comments");
-    m_company = text(u"CompanyName");
-    m_productName = text(u"ProductName");
-    m_internalName = text(u"InternalName");
-    m_legalCopyright = text(u"LegalCopyright");
+    m_description = text(_T("FileDescription"));
+    m_comments = text(_T("Comments"));
+    m_company = text(_T("CompanyName"));
+    m_productName = text(_T("ProductName"));
+    m_internalName = text(_T("InternalName"));
+    m_legalCopyright = text(_T("LegalCopyright"));
 
     // VS_FIXEDFILEINFO: signature, structure version, then the file and
     // product versions (MS, LS), flags mask and flags.
-    if (record.Query(u"\\", value, available, declared) && declared >= 52 && available >= 52) {
+    if (record.Query(_T("\\"), value, available, declared) && declared >= 52 && available >= 52) {
       auto dword = [&](std::size_t at) {
         return value[at] | value[at + 1] << 8 | value[at + 2] << 16 |
                static_cast<std::uint32_t>(value[at + 3]) << 24;
@@ -152,7 +152,7 @@ void CVersionInfo::_Read(const CString& path) {
       m_debug = (dword(28) & 1) != 0;
     }
 
-    m_buildDate = static_cast<LONG>(ParseUnsigned(text(u"BuildDate").View()));
+    m_buildDate = static_cast<LONG>(ParseUnsigned(text(_T("BuildDate")).View()));
     // An ELF file has no link time stamp where a PE header keeps it.
     if (m_buildDate == 0 && kind == ImageKind::kPe) m_buildDate = static_cast<LONG>(LinkTimeStamp(path));
   } catch (CFileException* e) {
@@ -162,6 +162,6 @@ void CVersionInfo::_Read(const CString& path) {
 }
 
 void CVersionInfo::Format(CString& text) {
-  text.Format(u"V%u.%u.%u.%u", unsigned{m_major}, unsigned{m_minor}, unsigned{m_build}, unsigned{m_patch});
-  if (m_debug) text += u" (Debug)";
+  text.Format(_T("V%u.%u.%u.%u"), unsigned{m_major}, unsigned{m_minor}, unsigned{m_build}, unsigned{m_patch});
+  if (m_debug) text += _T(" (Debug)");
 }

@@ -197,7 +197,7 @@ struct Node {
   std::size_t childStart = 0;  // may equal end
   std::size_t end = 0;
   std::size_t declaredValue = 0;  // value bytes the header claims
-  std::u16string keyText;
+  zorvplatform::WString keyText;
 };
 
 constexpr std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
@@ -215,7 +215,7 @@ bool ParseNode(const std::vector<unsigned char>& b, std::size_t start, std::size
   std::size_t p = start + 6;
   for (;; p += 2) {
     if (node.end - p < 2) return false;  // no terminator inside the node
-    char16_t c = U16(&b[p]);
+    WCHAR c = U16(&b[p]);
     if (c == 0) break;
     node.keyText.push_back(c);
   }
@@ -225,7 +225,7 @@ bool ParseNode(const std::vector<unsigned char>& b, std::size_t start, std::size
   return true;
 }
 
-bool KeyEquals(std::u16string_view a, std::u16string_view b) {
+bool KeyEquals(zorvplatform::WStringView a, zorvplatform::WStringView b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
@@ -258,19 +258,19 @@ ImageKind FindVersionRecord(ByteSource& image, std::vector<unsigned char>& block
   return ImageKind::kNone;
 }
 
-bool VersionRecord::Query(std::u16string_view path, const unsigned char*& value, std::size_t& available,
+bool VersionRecord::Query(zorvplatform::WStringView path, const unsigned char*& value, std::size_t& available,
                           std::size_t& declared) const {
   Node node;
   if (!ParseNode(block_, 0, block_.size(), node)) return false;
   std::size_t at = 0;
   while (at < path.size()) {
-    if (path[at] == u'\\') {
+    if (path[at] == _T('\\')) {
       ++at;
       continue;
     }
-    std::size_t stop = path.find(u'\\', at);
-    if (stop == std::u16string_view::npos) stop = path.size();
-    std::u16string_view key = path.substr(at, stop - at);
+    std::size_t stop = path.find(_T('\\'), at);
+    if (stop == zorvplatform::WStringView::npos) stop = path.size();
+    zorvplatform::WStringView key = path.substr(at, stop - at);
     at = stop;
     bool found = false;
     Node child;
@@ -291,13 +291,13 @@ bool VersionRecord::Query(std::u16string_view path, const unsigned char*& value,
   return true;
 }
 
-bool VersionRecord::QueryText(std::u16string_view path, std::u16string& text) const {
+bool VersionRecord::QueryText(zorvplatform::WStringView path, zorvplatform::WString& text) const {
   const unsigned char* value;
   std::size_t available, declared;
   if (!Query(path, value, available, declared)) return false;
   text.clear();
   for (std::size_t i = 0; i + 1 < available; i += 2) {
-    char16_t c = U16(value + i);
+    WCHAR c = U16(value + i);
     if (c == 0) break;
     text.push_back(c);
   }

@@ -67,10 +67,10 @@ class VersionRecord {
   explicit VersionRecord(const std::vector<unsigned char>& block) : block_(block) {}
   // The value of the node at `path`: its bytes from the value's start to the
   // node's end (which bounds every read of it). False when there is no node.
-  bool Query(std::u16string_view path, const unsigned char*& value, std::size_t& available,
+  bool Query(zorvplatform::WStringView path, const unsigned char*& value, std::size_t& available,
              std::size_t& declared) const;
   // The zero-terminated text at `path`, cut at the node's end.
-  bool QueryText(std::u16string_view path, std::u16string& text) const;
+  bool QueryText(zorvplatform::WStringView path, zorvplatform::WString& text) const;
 
  private:
   const std::vector<unsigned char>& block_;

@@ -16,9 +16,9 @@ namespace {
 constexpr zorvplatform::VersionResource kTestProgramVersion{
     .fileVersion = {7, 6, 5, 4},
     .productVersion = {7, 6, 3, 2},
-    .description = u"version test program",
-    .company = u"Test \u00c4rger & Co",
-    .buildDate = u"1600000000",
+    .description = _T("version test program"),
+    .company = _T("Test \u00c4rger & Co"),
+    .buildDate = _T("1600000000"),
 };
 }  // namespace
 PLATFORM_VERSION_RESOURCE(kTestProgramVersion);
@@ -64,19 +64,19 @@ std::string Describe(const Expected& e) {
 
 const Expected kCleared{"V0.0.0.0", {0, 0, 0}, "", "", "", "", "", "", 0};
 
-std::vector<std::pair<std::u16string, std::u16string>> AllStrings(const std::u16string& prefix) {
-  return {{u"FileDescription", prefix + u"description"}, {u"Comments", prefix + u"comments"},
-          {u"CompanyName", prefix + u"company"},         {u"ProductName", prefix + u"product"},
-          {u"InternalName", prefix + u"internal"},       {u"LegalCopyright", prefix + u"copyright"}};
+std::vector<std::pair<zorvplatform::WString, zorvplatform::WString>> AllStrings(const zorvplatform::WString& prefix) {
+  return {{_T("FileDescription"), prefix + _T("description")}, {_T("Comments"), prefix + _T("comments")},
+          {_T("CompanyName"), prefix + _T("company")},         {_T("ProductName"), prefix + _T("product")},
+          {_T("InternalName"), prefix + _T("internal")},       {_T("LegalCopyright"), prefix + _T("copyright")}};
 }
 
 VersionFixture Standard() {
   VersionFixture f;
   f.file[0] = 4, f.file[1] = 2, f.file[2] = 117, f.file[3] = 0;
   f.product[0] = 4, f.product[1] = 3, f.product[2] = 9, f.product[3] = 8;
-  auto strings = AllStrings(u"en ");
-  strings.emplace_back(u"BuildDate", u"1500000000");
-  f.tables.emplace_back(u"040904b0", strings);
+  auto strings = AllStrings(_T("en "));
+  strings.emplace_back(_T("BuildDate"), _T("1500000000"));
+  f.tables.emplace_back(_T("040904b0"), strings);
   f.translation = std::make_pair(std::uint16_t{0x0409}, std::uint16_t{0x04B0});
   return f;
 }
@@ -109,7 +109,7 @@ TEST(VersionInfo, ReadsPeVersionResources) {
   Expected otherExpected{"V4.2.117.0", {4, 3, 9}, "", "", "", "", "", "", long{kLinkStamp}};
 
   VersionFixture chosenTable = Standard();
-  chosenTable.tables.emplace_back(u"040704E4", AllStrings(u"de "));
+  chosenTable.tables.emplace_back(_T("040704E4"), AllStrings(_T("de ")));
   chosenTable.translation = std::make_pair(std::uint16_t{0x0407}, std::uint16_t{0x04E4});
   Expected chosenExpected{"V4.2.117.0", {4, 3, 9},     "de description", "de comments",   "de company",
                           "de product", "de internal", "de copyright",   long{kLinkStamp}};
@@ -153,23 +153,23 @@ TEST(VersionInfo, ReadsPeVersionResources) {
 
 TEST(VersionInfo, BuildDateIsReadAsWcstoulDoes) {
   const struct {
-    std::u16string text;
+    zorvplatform::WString text;
     long expected;
   } cases[] = {
-      {u"1500000000", 1500000000},
-      {u"  +42", 42},
-      {u"\t7 days", 7},
-      {u"4294967295", -1},
-      {u"99999999999", -1},  // beyond the range: the largest value
-      {u"-1", -1},
-      {u"-2", -2},
-      {u"yesterday", long{kLinkStamp}},
-      {u"", long{kLinkStamp}},
-      {u"0", long{kLinkStamp}},
-      {u"\uff11", long{kLinkStamp}},  // a digit of another script ends the number
+      {_T("1500000000"), 1500000000},
+      {_T("  +42"), 42},
+      {_T("\t7 days"), 7},
+      {_T("4294967295"), -1},
+      {_T("99999999999"), -1},  // beyond the range: the largest value
+      {_T("-1"), -1},
+      {_T("-2"), -2},
+      {_T("yesterday"), long{kLinkStamp}},
+      {_T(""), long{kLinkStamp}},
+      {_T("0"), long{kLinkStamp}},
+      {_T("\uff11"), long{kLinkStamp}},  // a digit of another script ends the number
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(U8(CString(std::u16string_view(c.text))));
+    SCOPED_TRACE(U8(CString(zorvplatform::WStringView(c.text))));
     VersionFixture f = Standard();
     f.tables[0].second.back().second = c.text;
     EXPECT_EQ(ReadBytes(VersionPe(VersionTree(f))).GetBuildDate(), c.expected);
@@ -280,8 +280,8 @@ TEST(VersionInfo, EveryTruncationIsSafe) {
     if (FindVersionRecord(source, block) == ImageKind::kNone) continue;
     ++found;
     VersionRecord record(block);
-    std::u16string text;
-    record.QueryText(u"\\StringFileInfo\\040904b0\\LegalCopyright", text);
+    zorvplatform::WString text;
+    record.QueryText(_T("\\StringFileInfo\\040904b0\\LegalCopyright"), text);
   }
   // Only images that hold the whole resource give a record.
   EXPECT_GT(found, 0u);
@@ -293,14 +293,14 @@ TEST(VersionInfo, QueriesFollowKeysWithoutRegardToCase) {
   std::string bytes = testsupport::EncodeVersionNode(VersionTree(Standard()));
   std::vector<unsigned char> block(bytes.begin(), bytes.end());
   VersionRecord record(block);
-  std::u16string text;
-  EXPECT_TRUE(record.QueryText(u"\\stringfileinfo\\040904B0\\companyNAME", text));
-  EXPECT_EQ(text, u"en company");
-  EXPECT_FALSE(record.QueryText(u"\\StringFileInfo\\040904b0\\Company", text));
-  EXPECT_FALSE(record.QueryText(u"\\StringFileInfo\\CompanyName", text));
+  zorvplatform::WString text;
+  EXPECT_TRUE(record.QueryText(_T("\\stringfileinfo\\040904B0\\companyNAME"), text));
+  EXPECT_EQ(text, _T("en company"));
+  EXPECT_FALSE(record.QueryText(_T("\\StringFileInfo\\040904b0\\Company"), text));
+  EXPECT_FALSE(record.QueryText(_T("\\StringFileInfo\\CompanyName"), text));
   const unsigned char* value;
   std::size_t available, declared;
-  ASSERT_TRUE(record.Query(u"\\", value, available, declared));
+  ASSERT_TRUE(record.Query(_T("\\"), value, available, declared));
   EXPECT_EQ(declared, 52u);
   EXPECT_EQ(value[0], 0xBD);
 }
@@ -343,9 +343,9 @@ TEST(VersionInfo, AProgramReportsTheRecordItEmbeds) {
 // stamp to fall back on.
 TEST(VersionInfo, ReadsElfRecordsOfBothClasses) {
   if (std::system("command -v objcopy >/dev/null 2>&1") != 0) GTEST_SKIP() << "objcopy is not installed";
-  constexpr zorvplatform::VersionResource kLibrary{.fileVersion = {1, 2, 3, 4}, .productName = u"lib"};
+  constexpr zorvplatform::VersionResource kLibrary{.fileVersion = {1, 2, 3, 4}, .productName = _T("lib")};
   constexpr zorvplatform::VersionResource kProgram{
-      .fileVersion = {5, 6, 7, 8}, .debug = true, .productName = u"prog", .buildDate = u"1234"};
+      .fileVersion = {5, 6, 7, 8}, .debug = true, .productName = _T("prog"), .buildDate = _T("1234")};
   constexpr auto library =
       zorvplatform::BuildVersionResource<zorvplatform::VersionResourceSize(kLibrary)>(kLibrary);
   constexpr auto program =
@@ -371,7 +371,7 @@ TEST(VersionInfo, ReadsElfRecordsOfBothClasses) {
 TEST(VersionInfo, UnknownModuleHandleClearsEverything) {
   CVersionInfo v(reinterpret_cast<HINSTANCE>(0x10));
   EXPECT_EQ(Describe(v), Describe(kCleared));
-  CVersionInfo missing(u"/nonexistent/file.exe");
+  CVersionInfo missing(_T("/nonexistent/file.exe"));
   EXPECT_EQ(Describe(missing), Describe(kCleared));
   CVersionInfo null(static_cast<const WCHAR*>(nullptr));
   EXPECT_EQ(Describe(null), Describe(kCleared));

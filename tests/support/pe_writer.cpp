@@ -25,15 +25,15 @@ void Append32(std::string& out, std::uint32_t v) {
 void Pad4(std::string& out) {
   while (out.size() % 4 != 0) out.push_back('\0');
 }
-std::string Utf16(const std::u16string& text) {
+std::string Utf16(const zorvplatform::WString& text) {
   std::string out;
-  for (char16_t c : text) Append16(out, c);
+  for (WCHAR c : text) Append16(out, c);
   return out;
 }
 
 }  // namespace
 
-VersionNode TextNode(const std::u16string& key, const std::u16string& text) {
+VersionNode TextNode(const zorvplatform::WString& key, const zorvplatform::WString& text) {
   VersionNode node;
   node.key = key;
   node.value = Utf16(text) + std::string(2, '\0');
@@ -62,7 +62,7 @@ std::string EncodeVersionNode(const VersionNode& node) {
 
 VersionNode VersionTree(const VersionFixture& f) {
   VersionNode root;
-  root.key = u"VS_VERSION_INFO";
+  root.key = _T("VS_VERSION_INFO");
   root.type = 0;
   const std::uint32_t fixed[13] = {0xFEEF04BD,
                                    0x00010000,
@@ -80,7 +80,7 @@ VersionNode VersionTree(const VersionFixture& f) {
   for (std::uint32_t v : fixed) Append32(root.value, v);
   if (!f.tables.empty()) {
     VersionNode strings;
-    strings.key = u"StringFileInfo";
+    strings.key = _T("StringFileInfo");
     for (const auto& [key, entries] : f.tables) {
       VersionNode table;
       table.key = key;
@@ -91,9 +91,9 @@ VersionNode VersionTree(const VersionFixture& f) {
   }
   if (f.translation) {
     VersionNode vars;
-    vars.key = u"VarFileInfo";
+    vars.key = _T("VarFileInfo");
     VersionNode translation;
-    translation.key = u"Translation";
+    translation.key = _T("Translation");
     translation.type = 0;
     Append16(translation.value, f.translation->first);
     Append16(translation.value, f.translation->second);

@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "libplatform/framework.h"
+
 namespace testsupport {
 
 // One node of a version record (VS_VERSIONINFO and its children).
 struct VersionNode {
-  std::u16string key;
+  zorvplatform::WString key;
   std::string value;       // raw value bytes
   std::uint16_t type = 1;  // 1 text, 0 binary
   int valueLength = -1;    // wValueLength as written; -1: derived from value
@@ -21,7 +23,7 @@ struct VersionNode {
 };
 
 // A text node: the value is the UTF-16LE text and its terminator.
-VersionNode TextNode(const std::u16string& key, const std::u16string& text);
+VersionNode TextNode(const zorvplatform::WString& key, const zorvplatform::WString& text);
 // Encodes a node and its children, each aligned to 4 bytes.
 std::string EncodeVersionNode(const VersionNode& node);
 
@@ -31,7 +33,7 @@ struct VersionFixture {
   std::uint16_t product[4] = {0, 0, 0, 0};
   std::uint32_t flags = 0;  // bit 0: debug
   // String tables by key ("040904b0"), each with its (name, text) pairs.
-  std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>>> tables;
+  std::vector<std::pair<zorvplatform::WString, std::vector<std::pair<zorvplatform::WString, zorvplatform::WString>>>> tables;
   // The first translation entry (language, code page); none: no VarFileInfo.
   std::optional<std::pair<std::uint16_t, std::uint16_t>> translation;
 };

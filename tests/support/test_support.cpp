@@ -166,10 +166,10 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-std::string Hex16(std::u16string_view units) {
+std::string Hex16(zorvplatform::WStringView units) {
   std::string out;
   char b[8];
-  for (char16_t c : units) {
+  for (WCHAR c : units) {
     std::snprintf(b, sizeof b, out.empty() ? "%04x" : " %04x", static_cast<unsigned>(c));
     out += b;
   }

@@ -73,7 +73,7 @@ bool WaitFor(const std::function<bool()>& condition,
 
 // Bytes as hex, for failure messages: "41 42 c3 a9".
 std::string Hex(const std::string& bytes);
-std::string Hex16(std::u16string_view units);
+std::string Hex16(zorvplatform::WStringView units);
 
 // 16-bit text <-> UTF-8 for assertions.
 std::string U8(const CString& text);

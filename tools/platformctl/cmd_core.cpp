@@ -35,16 +35,16 @@ int ErrText(const Args& args) {
   if (args.size() != 1) return UsageError("errtext", "expects one CODE");
   CString code = Wide(args[0]);
   const WCHAR* digits = code.GetString();
-  bool hex = code.GetLength() > 2 && digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X');
+  bool hex = code.GetLength() > 2 && digits[0] == _T('0') && (digits[1] == _T('x') || digits[1] == _T('X'));
   unsigned long long value = 0;
   if (hex) {
     for (const WCHAR* p = digits + 2; *p != 0; ++p) {
-      int d = zorvplatform::IsDigit(*p) ? *p - u'0' : (*p | 0x20) >= u'a' && (*p | 0x20) <= u'f' ? (*p | 0x20) - u'a' + 10 : -1;
+      int d = zorvplatform::IsDigit(*p) ? *p - _T('0') : (*p | 0x20) >= _T('a') && (*p | 0x20) <= _T('f') ? (*p | 0x20) - _T('a') + 10 : -1;
       if (d < 0 || value > 0xFFFFFFFull) return UsageError("errtext", "CODE must be a 32-bit number");
       value = value * 16 + static_cast<unsigned>(d);
     }
   } else {
-    if (code.IsEmpty() || code.FindOneOf(u"0123456789") != 0 || code.GetLength() > 10)
+    if (code.IsEmpty() || code.FindOneOf(_T("0123456789")) != 0 || code.GetLength() > 10)
       return UsageError("errtext", "CODE must be a 32-bit number");
     for (const WCHAR* p = digits; *p != 0; ++p)
       if (!zorvplatform::IsDigit(*p)) return UsageError("errtext", "CODE must be a 32-bit number");
