@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "libplatform/monitor.h"
-#include "platform/os/os.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/process.h"
+#include "platform/os/directory.h"
 #include "platform/os/os_monitor.h"
 
 namespace {
@@ -66,7 +66,7 @@ void WalkPlusWatch(const std::string& root) {
     benchmark::DoNotOptimize(os::AddDirectoryWatch(set, dir, is_root, error));
     is_root = false;
     os::DirectoryReader reader;
-    if (reader.Open(dir) != 0) continue;
+    if (!reader.Open(dir)) continue;
     os::DirectoryEntry e;
     while (reader.Next(e))
       if (e.is_directory) pending.push_back(dir + "/" + std::string(e.name));

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/os/os_fs.h"
+#include "platform/os/directory.h"
 
 namespace zorvplatform::monitor_detail {
 
@@ -256,7 +256,7 @@ void DirectoryWatcher::SystemBackend::RemoveWatch(int watch) { os::RemoveDirecto
 
 bool DirectoryWatcher::SystemBackend::List(const std::string& path, std::vector<ListedEntry>& entries) {
   os::DirectoryReader reader;
-  if (reader.Open(path) != 0) return false;
+  if (!reader.Open(path)) return false;
   os::DirectoryEntry entry;
   while (reader.Next(entry)) entries.push_back({std::string(entry.name), entry.is_directory});
   return true;
