@@ -14,8 +14,8 @@
 
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"
-#include "platform/time/tzif_testing.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tzif_builder.h"
 
 namespace zorvplatform {
 namespace {

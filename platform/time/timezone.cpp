@@ -1,14 +1,13 @@
 // CTimeZone: the catalogue of the zone database and explicit-zone conversion.
-#include "libplatform/time.h"
 #include "libplatform/timezone.h"
 
 #include <map>
 #include <string>
 
-#include "platform/os/os_tz.h"
+#include "libplatform/time.h"
+#include "platform/os/zone_source.h"
 #include "platform/time/local_time.h"
 #include "platform/time/timezone_catalog.h"
-#include "platform/time/tzif.h"
 #include "platform/time/tzrule.h"
 
 using namespace zorvplatform;
@@ -20,81 +19,31 @@ struct ZoneEntry {
   CString display;
 };
 
-// Zone indexes are small text files; a megabyte is far more than any holds.
-constexpr std::size_t kMaxIndexBytes = 4 * 1024 * 1024;
-
-tz::ZoneList ReadZoneList(const std::string& dir) {
-  tz::ZoneList list;
-  std::string text;
-  if (os::ReadSmallFile(dir + "/tzdata.zi", kMaxIndexBytes, text)) {
-    tz::ParseZoneIndex(text, list);
-    if (!list.zones.empty()) return list;
-  }
-  for (const char* table : {"/zone1970.tab", "/zone.tab"}) {
-    if (os::ReadSmallFile(dir + table, kMaxIndexBytes, text)) {
-      tz::ParseZoneTable(text, list);
-      if (!list.zones.empty()) return list;
-    }
-  }
-  return list;
-}
-
-// What names the system zone: a zone name (links not yet followed) and, for
-// a zone file reached by a path, its bytes.
-struct SystemZone {
-  std::string name;
-  std::string bytes;
-};
-
-SystemZone FindSystemZone(const std::string& dir) {
-  SystemZone zone;
-  const os::SystemZoneSetting setting = os::ReadSystemZoneSetting();
-  std::string path;
-  if (setting.hasTz) {
-    std::string value = setting.tz;
-    if (!value.empty() && value[0] == ':') value.erase(0, 1);
-    if (value.empty()) {
-      zone.name = "UTC";
-    } else if (value[0] == '/') {
-      zone.name = tz::ZoneNameFromPath(value, dir);
-      path = value;
-    } else if (tz::IsSafeZoneName(value)) {
-      zone.name = value;
-      path = dir + "/" + value;
-    }
-  } else {
-    if (setting.localtimeIsLink) zone.name = tz::ZoneNameFromPath(setting.localtimeTarget, dir);
-    path = os::kLocaltimePath;
-  }
-  if (!path.empty() && !os::ReadSmallFile(path, tz::kMaxTzifBytes, zone.bytes)) zone.bytes.clear();
-  return zone;
-}
-
 }  // namespace
 
 struct CTimeZone::Impl {
   std::map<CString, ZoneEntry> catalogue;
   CString current;
 
+  // The current zone is the entry the zone setting names, else the first
+  // entry with the data the setting points at.
   void Load() {
-    const std::string dir = os::ZoneInfoDir();
-    const tz::ZoneList list = ReadZoneList(dir);
-    const SystemZone system = FindSystemZone(dir);
-    const std::string systemName = tz::ResolveLink(list, system.name);
+    const os::ZoneList list = os::ListZones();
     const int year = CTimeStamp(true).GetSystemTime().wYear;
-    std::string bytes;
-    CString sameBytes;  // the first zone whose file equals the system zone's
-    for (const std::string& name : list.zones) {
-      if (!os::ReadSmallFile(dir + "/" + name, tz::kMaxTzifBytes, bytes)) continue;
+    CString sameData;
+    for (const std::string& name : list.keys) {
+      const os::Result<os::ZoneData> data = os::ReadZone(name);
+      if (!data) continue;
       ZoneEntry entry;
-      if (!tz::ZoneRuleFromTzif(bytes, year, entry.rule)) continue;
-      entry.display = tz::DisplayNameOf(entry.rule, name);
+      if (!tz::ZoneRuleFromData(*data, year, entry.rule)) continue;
+      entry.display =
+          data->displayName.empty() ? tz::DisplayNameOf(entry.rule, name) : NameFromUtf8(data->displayName);
       CString key = NameFromUtf8(name);
-      if (sameBytes.IsEmpty() && !system.bytes.empty() && bytes == system.bytes) sameBytes = key;
-      if (current.IsEmpty() && !systemName.empty() && name == systemName) current = key;
+      if (sameData.IsEmpty() && list.systemData && *data == *list.systemData) sameData = key;
+      if (current.IsEmpty() && !list.systemKey.empty() && name == list.systemKey) current = key;
       catalogue.insert_or_assign(std::move(key), std::move(entry));
     }
-    if (current.IsEmpty()) current = sameBytes;
+    if (current.IsEmpty()) current = sameData;
   }
 
   const ZoneEntry* Find(const WCHAR* key) const {

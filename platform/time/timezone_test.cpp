@@ -14,9 +14,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/time/tzif_testing.h"
 #include "platform/time/tzrule.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tzif_builder.h"
 
 namespace {
 
