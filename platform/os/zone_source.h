@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,19 @@ struct ZoneData {
   bool operator==(const ZoneData&) const = default;
 };
 
+// The two forms of zone keys: IANA names ("Europe/Berlin") and Windows zone
+// names ("W. Europe Standard Time").
+enum class ZoneKeyForm { Iana, Windows };
+
 // The system's zones and what its zone setting names, read together.
 struct ZoneList {
+  // The form of the system's keys.
+  ZoneKeyForm form = ZoneKeyForm::Iana;
   // Every zone once (aliases are not separate zones), in the system's order.
   std::vector<std::string> keys;
+  // Other names of the zones, each with the key it stands for (not
+  // necessarily among `keys`), as far as the system knows them.
+  std::map<std::string, std::string> aliases;
   // The key that the zone setting names, aliases followed; empty when it
   // names none. It need not be among `keys`.
   std::string systemKey;

@@ -9,6 +9,7 @@
 #include "platform/time/local_time.h"
 #include "platform/time/timezone_catalog.h"
 #include "platform/time/tzrule.h"
+#include "platform/time/windows_zones.h"
 
 using namespace zorvplatform;
 
@@ -17,6 +18,8 @@ namespace {
 struct ZoneEntry {
   tz::ZoneRule rule;
   CString display;
+  CString ianaKey;     // empty when the zone has none
+  CString windowsKey;  // the same
 };
 
 }  // namespace
@@ -24,6 +27,8 @@ struct ZoneEntry {
 struct CTimeZone::Impl {
   std::map<CString, ZoneEntry> catalogue;
   CString current;
+  // Keys in the other form -> the catalogue's key.
+  std::map<CString, CString> otherKeys;
 
   // The current zone is the entry the zone setting names, else the first
   // entry with the data the setting points at.
@@ -44,10 +49,58 @@ struct CTimeZone::Impl {
       catalogue.insert_or_assign(std::move(key), std::move(entry));
     }
     if (current.IsEmpty()) current = sameData;
+    PairKeys(list);
+  }
+
+  // Each zone's key in both forms, and the keys of the other form that find
+  // a zone. A Windows name stands for the zone of its territory "001" entry;
+  // an IANA zone takes the Windows name of the entry that lists it or, when
+  // none does, one that lists an alias of it.
+  void PairKeys(const os::ZoneList& list) {
+    // The catalogue entry of an IANA name: the name itself or, for an alias
+    // (when allowed), the zone it stands for.
+    const auto findIana = [&](std::string_view name, bool viaAlias) {
+      auto it = catalogue.find(NameFromUtf8(name));
+      if (it == catalogue.end() && viaAlias) {
+        const auto alias = list.aliases.find(std::string(name));
+        if (alias != list.aliases.end()) it = catalogue.find(NameFromUtf8(alias->second));
+      }
+      return it;
+    };
+    if (list.form == os::ZoneKeyForm::Windows) {
+      for (auto& [key, entry] : catalogue) {
+        entry.windowsKey = key;
+        if (const char* iana = tz::FindZoneKey(tz::kWindowsToIana, NameToUtf8(key.View())))
+          entry.ianaKey = NameFromUtf8(iana);
+      }
+      for (const tz::ZoneKeyPair& p : tz::kIanaToWindows) {
+        const CString windows = NameFromUtf8(p.value);
+        if (catalogue.count(windows) != 0) otherKeys.emplace(NameFromUtf8(p.key), windows);
+      }
+      return;
+    }
+    for (auto& [key, entry] : catalogue) entry.ianaKey = key;
+    for (bool viaAlias : {false, true}) {
+      for (const tz::ZoneKeyPair& p : tz::kIanaToWindows) {
+        const auto it = findIana(p.key, viaAlias);
+        if (it != catalogue.end() && it->second.windowsKey.IsEmpty())
+          it->second.windowsKey = NameFromUtf8(p.value);
+      }
+    }
+    for (const tz::ZoneKeyPair& p : tz::kWindowsToIana) {
+      const auto it = findIana(p.value, true);
+      if (it != catalogue.end()) otherKeys.emplace(NameFromUtf8(p.key), it->first);
+    }
   }
 
   const ZoneEntry* Find(const WCHAR* key) const {
-    auto it = catalogue.find(CString(key));
+    CString wanted(key);
+    auto it = catalogue.find(wanted);
+    if (it == catalogue.end()) {
+      const auto other = otherKeys.find(wanted);
+      if (other == otherKeys.end()) return nullptr;
+      it = catalogue.find(other->second);
+    }
     return it == catalogue.end() ? nullptr : &it->second;
   }
 };
@@ -96,6 +149,18 @@ bool CTimeZone::GetTimeZoneName(const WCHAR* display, CString& key) const {
     }
   }
   return !key.IsEmpty();
+}
+
+bool CTimeZone::GetTimeZoneIanaKey(const WCHAR* key, CString& ianaKey) const {
+  ianaKey.Empty();
+  if (const ZoneEntry* entry = impl_->Find(key)) ianaKey = entry->ianaKey;
+  return !ianaKey.IsEmpty();
+}
+
+bool CTimeZone::GetTimeZoneWindowsKey(const WCHAR* key, CString& windowsKey) const {
+  windowsKey.Empty();
+  if (const ZoneEntry* entry = impl_->Find(key)) windowsKey = entry->windowsKey;
+  return !windowsKey.IsEmpty();
 }
 
 bool CTimeZone::GetTimeZoneInfo(const WCHAR* key, TIME_ZONE_INFORMATION& info) const {

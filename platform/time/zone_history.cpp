@@ -84,8 +84,13 @@ void ZoneHistory::SetRule(const PosixTz& rule) {
 namespace {
 
 constexpr int kCycleYears = 400;
-// About 28 000 years either side of 1970: far beyond what conversions ask for.
-constexpr std::int64_t kLimitSeconds = 884541340800;
+// Instants are taken within 2^40 seconds (about 34 800 years) of 1970,
+// beyond the last valid time stamp (30827-12-31) and a day either side of
+// it: the rule holds through every time that converts. Within these bounds
+// moving an instant by whole cycles cannot overflow.
+constexpr std::int64_t kLimitSeconds = std::int64_t{1} << 40;
+static_assert(kLimitSeconds > static_cast<std::int64_t>(calendar::kMaxTimeStamp / calendar::kTicksPerSecond) -
+                                  calendar::kUnixEpochSeconds + 2 * kSecondsPerDay);
 constexpr std::int64_t kCycleSeconds = 146097 * kSecondsPerDay;
 
 // 2^22 seconds, about 48 days: shorter than the time between most changes.

@@ -22,8 +22,10 @@ class ZoneHistory {
   void SetFixed(std::int32_t offsetEast);
   void SetRule(const PosixTz& rule);
 
-  // Seconds east of UTC at a Unix time (instants more than about 28 000
-  // years from 1970 are taken as the nearest such instant).
+  // Seconds east of UTC at a Unix time. The rule holds through the last
+  // valid time stamp (30827-12-31) and beyond; instants more than 2^40
+  // seconds (about 34 800 years) from 1970 are taken as the nearest such
+  // instant.
   std::int32_t OffsetAt(std::int64_t unixSeconds) const;
 
  private:
