@@ -1,7 +1,6 @@
 // CFile and CFileException over the system layer.
-#include "platform/os/file.h"
-
 #include "libplatform/core.h"
+#include "platform/os/file.h"
 
 namespace os = zorvplatform::os;
 

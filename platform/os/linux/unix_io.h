@@ -61,7 +61,6 @@ class ScopedFd {
   int fd_ = -1;
 };
 
-
 // Reads the start of the regular file `path` (symbolic links followed) into
 // `bytes`: all of it, or with `cut` its first `maxBytes` bytes. The open
 // does not block (a FIFO is refused, not waited on). Returns 0, or an errno
@@ -90,7 +89,8 @@ inline int ReadFileStart(const char* path, std::size_t maxBytes, bool cut, std::
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
-    if (done == bytes.size() && done < limit) bytes.resize(bytes.size() * 2 < limit ? bytes.size() * 2 : limit);
+    if (done == bytes.size() && done < limit)
+      bytes.resize(bytes.size() * 2 < limit ? bytes.size() * 2 : limit);
   }
   if (done > maxBytes && !cut) {
     bytes.clear();
