@@ -590,10 +590,40 @@ TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
   EXPECT_NE(single.out.find("modified one.txt\n"), std::string::npos) << single.out;
   EXPECT_EQ(single.out.find("f0"), std::string::npos) << single.out;
 
-  auto missing = testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.Path("missing")});
-  EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch"}).exit_code, 2);
-  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.path(), "--file"}).exit_code, 2);
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // a part of the message
+  } rows[] = {
+      {{dir.Path("missing")}, 1, "cannot watch"},
+      {{}, 2, "expects DIR"},
+      {{dir.path(), "--file"}, 2, "usage"},
+      {{dir.path(), "--file", dir.Path("one.txt")}, 2, "not absolute"},
+      {{dir.path(), "--file", "nowhere/one.txt"}, 1, "nowhere is not a directory"},
+      {{dir.path(), "--file", "sub/"}, 2, "name a file"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> argv{PLATFORMCTL_PATH, "watch"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    auto r = testsupport::RunChild(argv);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    EXPECT_NE(r.err.find(row.err), std::string::npos);
+  }
+}
+
+TEST(PlatformctlWatch, SaysWhenReadyAndEndsRecordsWithNul) {
+  TempDir dir;
+  // The change is made only once the watch says it is ready.
+  const char* script = R"(timeout -s INT 1.5 "$1" watch "$2" -0 2>"$2.err" &
+for i in $(seq 100); do grep -q ready "$2.err" && break; sleep 0.02; done
+: > "$2/two
+lines"
+wait)";
+  fs::create_directory(dir.Path("w"));
+  auto r = testsupport::RunChild({"sh", "-c", script, "sh", PLATFORMCTL_PATH, dir.Path("w")});
+  EXPECT_EQ(r.out.substr(0, 16), std::string("added two\nlines\0", 16)) << r.out;
+  EXPECT_NE(dir.ReadFile("w.err").find("ready"), std::string::npos);
 }
 
 }  // namespace

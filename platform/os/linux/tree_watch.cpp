@@ -64,7 +64,8 @@ int TreeWatch::WatchAt(const std::string& path, ErrorCode& error) {
   auto known = paths_.find(watch);
   if (known != paths_.end()) {
     // The same directory under another name: a move whose first half was lost.
-    if (known->second != path) MoveSubtree(known->second, path);
+    // (A copy: moving renames the entry it would refer to.)
+    if (known->second != path) MoveSubtree(std::string(known->second), path);
     return watch;
   }
   // A watch still filed under this path belongs to a directory that left.
