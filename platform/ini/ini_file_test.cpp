@@ -308,7 +308,13 @@ TEST_F(IniSavePath, ReplacementKeepsPermissionsAndLinks) {
   CIniFile back;
   ASSERT_TRUE(back.Load(Path()));
   EXPECT_EQ(Dump(back), "[S]{=}{k=2}");
-  EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"f.ini", "link.ini"}));
+  // A link to a file that is not there yet: the file is made where it points.
+  fs::create_symlink("later.ini", dir_.Path("ahead.ini"));
+  ASSERT_TRUE(ini.Save(dir_.WPath("ahead.ini")));
+  EXPECT_TRUE(fs::is_symlink(dir_.Path("ahead.ini")));
+  ASSERT_TRUE(back.Load(dir_.WPath("later.ini")));
+  EXPECT_EQ(Dump(back), "[S]{=}{k=2}");
+  EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"ahead.ini", "f.ini", "later.ini", "link.ini"}));
 }
 
 TEST_F(IniSavePath, FolderWithoutCreateRightRewritesInPlace) {

@@ -67,6 +67,7 @@ int __real_link(const char* from, const char* to);
 int __real_unlink(const char* path);
 int __real_close(int fd);
 char* __real_realpath(const char* path, char* resolved);
+ssize_t __real_readlink(const char* path, char* buffer, size_t size);
 }
 
 namespace {
@@ -190,6 +191,10 @@ int __wrap_close(int fd) {
 
 char* __wrap_realpath(const char* path, char* resolved) {
   return Fails("realpath") ? nullptr : __real_realpath(path, resolved);
+}
+
+ssize_t __wrap_readlink(const char* path, char* buffer, size_t size) {
+  return Fails("readlink") ? -1 : __real_readlink(path, buffer, size);
 }
 
 }  // extern "C"

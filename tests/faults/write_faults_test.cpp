@@ -434,8 +434,8 @@ TEST(WriteFaults, AWriteThatKeepsTakingNothingFails) {
   });
   ASSERT_TRUE(testsupport::WaitFor([&] { return stdfs::exists(dir.Path("done")); }, std::chrono::seconds(10)))
       << "the write never gave up";
-  EXPECT_EQ(dir.ReadFile("done"), std::to_string(CFileException::hardIO));
   EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(dir.ReadFile("done"), std::to_string(CFileException::hardIO));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +32,22 @@ std::string ResolvedPath(const std::string& path) {
   std::string result(resolved);
   std::free(resolved);
   return result;
+}
+
+// The name that `path` ends at when the symbolic links it names (perhaps
+// dangling) are followed, for creating a file through them.
+std::string LinkEnd(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+  }
+  return path;
 }
 
 void SplitFolder(const std::string& path, std::string& folder, std::string& name) {
@@ -202,9 +219,11 @@ NewFile::~NewFile() {
 
 Result<NewFile> CreateNewFile(const std::string& path) {
   auto state = std::make_unique<NewFile::State>();
-  state->path = path;
+  // A symbolic link to a missing file stays, and the file is made where it
+  // points.
+  state->path = LinkEnd(path);
   std::string name;
-  SplitFolder(path, state->folder, name);
+  SplitFolder(state->path, state->folder, name);
   auto dir = OpenFolder(state->folder);
   if (!dir) return dir.status();
   state->dir = std::move(*dir);
