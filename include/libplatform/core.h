@@ -40,11 +40,32 @@ PLATFORM_API CString GetIso3166CountryName();
 PLATFORM_API void SetProcessFileCreateMask();
 
 // ---------------------------------------------------------------------------
-// The library's exception: one int code. Codes: a system error code, 11
-// (sharing violation for 10 s), -3 (write failure), -4 (invalid parameter
-// reported by the runtime), 6025 (pure virtual call), -1 (default).
+// The library's exception: one int code.
+//
+// Which code means what is told by the member that threw, not by the value:
+// only the monitor constructors (CDirectoryMonitor, CFileChangeMonitor,
+// CFileChangeMonitorEx) throw system error codes (errno values on Linux,
+// GetLastError() values on Windows). Everything else the library throws
+// carries one of the library's own codes below, whatever system error lies
+// behind it; so 11 from CIniFile is always the sharing timeout, never a
+// system's "try again".
 class PLATFORM_API CException {
  public:
+  enum : int {
+    // A default-constructed exception; nothing in the library throws it.
+    noCode = -1,
+    // Writing to a file failed (CIniFile::Save).
+    writeFailed = -3,
+    // A framework call was given an invalid parameter (swprintf_s, ...).
+    invalidParameter = -4,
+    // A file stayed held by another opener with conflicting sharing for the
+    // whole wait (CIniFile::Load and Save by path); the file exception's
+    // cause of a sharing violation, 11.
+    sharingViolation = CFileException::sharingViolation,
+    // A pure virtual function was called.
+    pureVirtualCall = 6025,
+  };
+
   [[noreturn]] static void Throw(int code);
   int GetErrorCode() const { return m_code; }
   CException(const CException&) = default;
@@ -52,7 +73,7 @@ class PLATFORM_API CException {
   CException& operator=(CException&& other) = default;
 
  private:
-  explicit CException(int code = -1) : m_code(code) {}
+  explicit CException(int code = noCode) : m_code(code) {}
   int m_code;
 };
 

@@ -62,6 +62,14 @@ struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 
+namespace zorvplatform {
+// An open file of the operating system, as CFile holds it: opaque to the
+// library's callers and families (the system layer alone knows what it
+// stands for). kNoFile holds no file.
+enum class FileHandle : std::intptr_t {};
+inline constexpr FileHandle kNoFile = static_cast<FileHandle>(-1);
+}  // namespace zorvplatform
+
 #ifndef MAX_PATH
 #define MAX_PATH 260
 #endif
@@ -248,12 +256,13 @@ class PLATFORM_API CFileException {
 };
 
 // ---------------------------------------------------------------------------
-// CFile: a binary file over a system file descriptor.
+// CFile: a binary file over a file of the operating system.
 //
-// Share modes are emulated among the library's users with flock: a reader
-// that denies writing takes a shared lock; an exclusive open, or any open for
-// writing, takes an exclusive lock; a lock that cannot be had at once fails
-// the open with cause sharingViolation. Descriptors are close-on-exec.
+// Linux: share modes are emulated among the library's users with flock: a
+// reader that denies writing takes a shared lock; an exclusive open, or any
+// open for writing, takes an exclusive lock; a lock that cannot be had at
+// once fails the open with cause sharingViolation. Descriptors are
+// close-on-exec.
 // Read/Write/Seek/GetLength/SetLength are virtual so that derived objects (an
 // in-memory file, for instance) can stand in wherever a CFile is taken.
 class PLATFORM_API CFile {
@@ -274,7 +283,7 @@ class PLATFORM_API CFile {
     typeBinary = 0x8000,
   };
   enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
-  static constexpr int hFileNull = -1;
+  static constexpr zorvplatform::FileHandle hFileNull = zorvplatform::kNoFile;
 
   CFile() = default;
   // Opens `path`; throws CFileException* when it cannot.
@@ -309,8 +318,8 @@ class PLATFORM_API CFile {
   // Renames a file; throws CFileException* when it cannot.
   static void Rename(const WCHAR* oldPath, const WCHAR* newPath);
 
-  // The open descriptor, or hFileNull.
-  int m_hFile = hFileNull;
+  // The open file, or hFileNull.
+  zorvplatform::FileHandle m_hFile = hFileNull;
 
  protected:
   CString m_strFileName;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "libplatform/files.h"
+#include "platform/fs/lock_wait.h"
 #include "tests/support/process_support.h"
 #include "tests/support/test_support.h"
 
@@ -61,9 +62,13 @@ TEST(CFileLock, SecondLockInTheSameProcessFails) {
   TempDir dir;
   CFileLock first(dir.WPath("a.ini"), false);
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 1);
+  EXPECT_EQ(fs::LockAttempts(), 200);  // 10 ms apart: about two seconds
+  // A waiting taker gives up after its last attempt (fewer here, to keep the
+  // test short).
+  fs::ScopedLockAttempts attempts(20);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);  // 200 attempts 10 ms apart
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
   EXPECT_TRUE(Exists(dir.Path("a.ini.lck"))) << "a failed taker leaves the holder's file";
 }
 
@@ -113,6 +118,10 @@ TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
   ChildProcess holder([&] { return HoldUntil(dir, "release"); });
   ASSERT_TRUE(WaitFor([&] { return Exists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
+  {
+    fs::ScopedLockAttempts attempts(5);
+    EXPECT_EQ(LockCode(dir.WPath("data.ini"), true), 0);
+  }
   // A waiting taker gets the lock as soon as the holder lets go.
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -8,8 +8,7 @@
 #include "libplatform/files.h"
 #include "platform/core/utf8_sequence.h"
 #include "platform/fs/file_names.h"
-#include "platform/os/os.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/file.h"
 
 namespace zorvplatform {
 
@@ -73,7 +72,8 @@ enum class Encoding { Utf8, Utf16Le };
 // UTF-16LE file, UTF-8 into UTF-16LE.
 class TextStream final : public os::StreamFunctions {
  public:
-  TextStream(int fd, os::TextOpen mode, Encoding encoding) : fd_(fd), mode_(mode), encoding_(encoding) {}
+  TextStream(FileHandle file, os::TextOpen mode, Encoding encoding)
+      : file_(file), mode_(mode), encoding_(encoding) {}
 
   void SetStream(FILE* stream) { stream_ = stream; }
 
@@ -101,7 +101,7 @@ class TextStream final : public os::StreamFunctions {
     } else {
       EncodeUtf16(reinterpret_cast<const unsigned char*>(buffer), size, out);
     }
-    if (os::WriteFull(fd_, out.data(), out.size()) != 0) return -1;
+    if (!os::WriteFull(file_, out.data(), out.size())) return -1;
     position_ += static_cast<std::int64_t>(size);
     return static_cast<long>(size);
   }
@@ -111,9 +111,9 @@ class TextStream final : public os::StreamFunctions {
       offset = position_;
       return true;
     }
-    std::uint64_t start = 0;
-    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Seek(fd_, 0, 0, start) == 0) {
-      *this = TextStream(fd_, mode_, encoding_, stream_);
+    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read &&
+        os::SeekFile(file_, 0, os::SeekFrom::Begin)) {
+      *this = TextStream(file_, mode_, encoding_, stream_);
       DropPending(stream_);
       return true;
     }
@@ -125,26 +125,26 @@ class TextStream final : public os::StreamFunctions {
     if (mode_ != os::TextOpen::Read && !partial_.empty()) {
       std::string out;
       for (std::size_t i = 0; i < partial_.size(); ++i) AppendUtf16Le(out, kReplacement);
-      if (os::WriteFull(fd_, out.data(), out.size()) != 0) rc = -1;
+      if (!os::WriteFull(file_, out.data(), out.size())) rc = -1;
     }
-    if (os::CloseFile(fd_) != 0) rc = -1;
+    if (!os::CloseFile(file_)) rc = -1;
     if (stream_ != nullptr) DropPending(stream_);
     return rc;
   }
 
  private:
-  TextStream(int fd, os::TextOpen mode, Encoding encoding, FILE* stream)
-      : fd_(fd), mode_(mode), encoding_(encoding), stream_(stream) {}
+  TextStream(FileHandle file, os::TextOpen mode, Encoding encoding, FILE* stream)
+      : file_(file), mode_(mode), encoding_(encoding), stream_(stream) {}
   TextStream& operator=(TextStream&&) = default;
 
   // Reads the next piece of the file into out_; false on a read error.
   bool Fill() {
     std::size_t have = raw_.size();
     raw_.resize(have + kChunk);
-    long n = os::ReadSome(fd_, raw_.data() + have, kChunk);
-    if (n < 0) return false;
-    raw_.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) at_end_ = true;
+    auto n = os::ReadSome(file_, raw_.data() + have, kChunk);
+    if (!n) return false;
+    raw_.resize(have + *n);
+    if (*n == 0) at_end_ = true;
     if (!started_) {
       // The mark decides the encoding; it needs the first three bytes.
       if (raw_.size() < 3 && !at_end_) return true;
@@ -245,7 +245,7 @@ class TextStream final : public os::StreamFunctions {
 
   static constexpr std::size_t kChunk = 16384;
 
-  int fd_;
+  FileHandle file_;
   os::TextOpen mode_;
   Encoding encoding_;
   FILE* stream_ = nullptr;
@@ -264,24 +264,24 @@ class TextStream final : public os::StreamFunctions {
 
 FILE* OpenText(const CString& path, os::TextOpen mode, unsigned int bufferSize) {
   if (path.IsEmpty()) return nullptr;
-  int error = 0;
-  int fd = os::OpenTextDescriptor(fs::Native(path.View()), mode, error);
-  if (fd < 0) return nullptr;
+  auto file = os::OpenTextFile(fs::Native(path.View()), mode);
+  if (!file) return nullptr;
   Encoding encoding = Encoding::Utf8;
   if (mode != os::TextOpen::Read) {
     char head[3] = {};
-    long n = mode == os::TextOpen::Append ? os::ReadSome(fd, head, sizeof head) : 0;
-    if (n == 0) {
-      if (os::WriteFull(fd, kUtf8Mark, 3) != 0) n = -1;
-    } else if (n >= 2 && head[0] == '\xFF' && head[1] == '\xFE') {
+    os::Result<std::size_t> n =
+        mode == os::TextOpen::Append ? os::ReadSome(*file, head, sizeof head) : std::size_t{0};
+    if (n && *n == 0) {
+      if (os::Status marked = os::WriteFull(*file, kUtf8Mark, 3); !marked) n = marked;
+    } else if (n && *n >= 2 && head[0] == '\xFF' && head[1] == '\xFE') {
       encoding = Encoding::Utf16Le;
     }
-    if (n < 0) {
-      os::CloseFile(fd);
+    if (!n) {
+      (void)os::CloseFile(*file);
       return nullptr;
     }
   }
-  auto functions = std::make_unique<TextStream>(fd, mode, encoding);
+  auto functions = std::make_unique<TextStream>(*file, mode, encoding);
   TextStream* stream_functions = functions.get();
   const char* fopen_mode = mode == os::TextOpen::Read ? "r" : mode == os::TextOpen::Write ? "w" : "a";
   FILE* stream = os::OpenFunctionStream(std::move(functions), fopen_mode);

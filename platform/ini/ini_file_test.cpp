@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "libplatform/ini.h"
+#include "platform/ini/ini_sharing.h"
 #include "platform/ini/ini_test_util.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/process_support.h"
@@ -218,14 +219,14 @@ TEST_F(IniSavePath, WhatGetsWritten) {
     zorvplatform::WString expected;
     const WCHAR* emptied = nullptr;  // a model section whose keys are all removed
   } rows[] = {
-      {"value changed: file spelling, model values", _T("[Sect]\nKey=1\nother=2"), _T("[SECT]\nKEY=9\nOTHER=2"),
-       true, _T("[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n")},
+      {"value changed: file spelling, model values", _T("[Sect]\nKey=1\nother=2"),
+       _T("[SECT]\nKEY=9\nOTHER=2"), true, _T("[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n")},
       {"new key added under file spelling", _T("[Sect]\nKey=1"), _T("[SECT]\nKEY=1\nnew=2"), true,
        _T("[Sect]\r\nKey = 1\r\nnew = 2\r\n\r\n")},
       {"file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[a]\nx=1\n[B]\ny=2"), true,
        _T("[a]\r\nx = 1\r\n\r\n[B]\r\ny = 2\r\n\r\n")},
-      {"keyless model section, file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[A]\nx=1\n[B]"), true,
-       _T("[A]\r\nx = 1\r\n\r\n[B]\r\n\r\n"), _T("B")},
+      {"keyless model section, file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[A]\nx=1\n[B]"),
+       true, _T("[A]\r\nx = 1\r\n\r\n[B]\r\n\r\n"), _T("B")},
       {"file key the model lacks", _T("[S]\nk=1\nj=2"), _T("[s]\nK=1"), true, _T("[s]\r\nK = 1\r\n\r\n")},
       {"written model lacks markers", _T("[S]\nk=1"), _T("[S]\nk=1"), false, _T("[S]\r\nk = 1\r\n\r\n")},
   };
@@ -334,9 +335,11 @@ TEST_F(IniSavePath, WriteFailureKeepsTheOldFile) {
   dir_.WriteFile("f.ini", original);
   CIniFile big;
   for (int i = 0; i < 200; ++i)
-    big.WriteValue(_T("S"),
-                   CString(zorvplatform::WString(1, WCHAR(_T('A') + i % 26)) + zorvplatform::WString(i, _T('k'))).GetString(),
-                   _T("value"));
+    big.WriteValue(
+        _T("S"),
+        CString(zorvplatform::WString(1, WCHAR(_T('A') + i % 26)) + zorvplatform::WString(i, _T('k')))
+            .GetString(),
+        _T("value"));
   std::string path = dir_.Path("f.ini"), fresh = dir_.Path("fresh.ini");
   testsupport::ChildProcess child([&] {
     testsupport::LimitFileSize(1000);  // the new content needs more
@@ -441,7 +444,10 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
     EXPECT_EQ(holder.Wait(), 0);
   }
   fs::remove(ready);
-  // A holder that never lets go: CException(11) after 10 seconds.
+  // A holder that never lets go: CException(11) once the wait is over (10 s,
+  // shortened here).
+  EXPECT_EQ(zorvplatform::ini_detail::SharingTimeout(), std::chrono::seconds(10));
+  zorvplatform::ini_detail::ScopedSharingTimeout timeout(std::chrono::milliseconds(300));
   testsupport::ChildProcess holder([&] {
     CFile file(W(path), CFile::modeRead | CFile::shareDenyWrite);
     dir_.WriteFile("ready", "");
@@ -452,8 +458,8 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
   auto start = std::chrono::steady_clock::now();
   CIniFile ini;
   ini.WriteValue(_T("S"), _T("k"), _T("other"));
-  EXPECT_EQ(ErrorCodeOf([&] { ini.Save(Path()); }), 11);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ErrorCodeOf([&] { ini.Save(Path()); }), zorvplatform::CException::sharingViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   // Readers share: a load goes ahead at once.
   CIniFile reader;
   EXPECT_TRUE(reader.Load(Path()));

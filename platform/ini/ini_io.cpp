@@ -1,4 +1,5 @@
 // CIniFile: loading and saving files.
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <memory>
@@ -7,37 +8,51 @@
 
 #include "libplatform/files.h"
 #include "platform/ini/ini_model.h"
-#include "platform/os/os.h"
-#include "platform/os/os_ini.h"
+#include "platform/ini/ini_sharing.h"
+#include "platform/os/file.h"
+#include "platform/os/file_info.h"
 
 using zorvplatform::ini_detail::SectionMap;
+namespace os = zorvplatform::os;
+
+namespace zorvplatform::ini_detail {
+namespace {
+std::atomic<std::chrono::milliseconds::rep> g_sharingTimeout{kSharingTimeout.count()};
+}  // namespace
+
+std::chrono::milliseconds SharingTimeout() { return std::chrono::milliseconds(g_sharingTimeout.load()); }
+
+ScopedSharingTimeout::ScopedSharingTimeout(std::chrono::milliseconds timeout)
+    : previous_(g_sharingTimeout.exchange(timeout.count())) {}
+
+ScopedSharingTimeout::~ScopedSharingTimeout() { g_sharingTimeout.store(previous_.count()); }
+}  // namespace zorvplatform::ini_detail
 
 namespace {
-
-constexpr auto kRetryInterval = std::chrono::milliseconds(10);
-constexpr auto kRetryLimit = std::chrono::milliseconds(10000);
 
 std::string Native(const WCHAR* path) {
   return zorvplatform::NameToUtf8(zorvplatform::ini_detail::ViewOf(path));
 }
 
 // Opens `path`, retrying every 10 ms while another user of the library holds
-// it with conflicting sharing, and throwing CException(11) once 10 s have
-// passed. An open that finds the path renamed over meanwhile starts again,
+// it with conflicting sharing, and throwing CException(sharingViolation) once
+// 10 s have passed. An open that finds the path renamed over meanwhile starts again,
 // so a waiting opener always gets the file the path names.
 bool OpenFileWithRetry(CFile& file, const WCHAR* path, UINT flags) {
-  auto start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
+  const auto limit = zorvplatform::ini_detail::SharingTimeout();
   std::string native = Native(path);
   for (;;) {
     CFileException error;
     if (file.Open(path, flags, &error)) {
-      if (zorvplatform::os::IsOpenFileAt(file.m_hFile, native)) return true;
+      if (os::IsOpenFileAt(file.m_hFile, native)) return true;
       file.Abort();
     } else {
       if (error.m_cause != CFileException::sharingViolation) return false;
-      std::this_thread::sleep_for(kRetryInterval);
+      std::this_thread::sleep_for(zorvplatform::ini_detail::kSharingRetryInterval);
     }
-    if (std::chrono::steady_clock::now() - start >= kRetryLimit) zorvplatform::CException::Throw(11);
+    if (std::chrono::steady_clock::now() - start >= limit)
+      zorvplatform::CException::Throw(zorvplatform::CException::sharingViolation);
   }
 }
 
@@ -97,7 +112,7 @@ bool CIniFile::Save(CFile& file) const {
     file.Write(text.data(), static_cast<UINT>(text.size() * 2));
   } catch (CFileException* e) {
     e->Delete();
-    zorvplatform::CException::Throw(-3);
+    zorvplatform::CException::Throw(zorvplatform::CException::writeFailed);
   }
   return true;
 }
@@ -129,7 +144,9 @@ bool CIniFile::Save(const WCHAR* path) const {
     // A file this call created holds nothing worth keeping when the new
     // content does not get there.
     auto discardCreated = [&] {
-      if (!existed && zorvplatform::os::IsEmptyFile(file.m_hFile)) zorvplatform::os::RemoveFile(native);
+      if (existed) return;
+      if (auto status = os::HandleStatus(file.m_hFile); status && status->size == 0)
+        (void)os::RemoveFile(native);
     };
     // A model that equals the file's always has a text form; any other is
     // refused before it is written.
@@ -138,9 +155,9 @@ bool CIniFile::Save(const WCHAR* path) const {
       return false;
     }
     zorvplatform::WString bytes = FileForm(*chosen);
-    if (zorvplatform::os::ReplaceFileContent(file.m_hFile, native, bytes.data(), bytes.size() * 2) != 0) {
+    if (!os::ReplaceFileContent(file.m_hFile, native, bytes.data(), bytes.size() * 2)) {
       discardCreated();
-      zorvplatform::CException::Throw(-3);
+      zorvplatform::CException::Throw(zorvplatform::CException::writeFailed);
     }
   }
   m_modified = false;

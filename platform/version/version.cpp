@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/os/os.h"
+#include "platform/os/module.h"
 #include "platform/version/version_resource.h"
 
 #ifndef PLATFORM_BUILD_DATE
@@ -80,8 +80,8 @@ std::uint32_t LinkTimeStamp(const CString& path) {
 CVersionInfo::CVersionInfo(const WCHAR* path) { ReadRecord(CString(path)); }
 
 CVersionInfo::CVersionInfo(HINSTANCE module) {
-  std::string path;
-  if (zorvplatform::os::ModulePath(module, path)) ReadRecord(zorvplatform::NameFromUtf8(path));
+  auto path = zorvplatform::os::ModulePath(module);
+  if (path && !path->empty()) ReadRecord(zorvplatform::NameFromUtf8(*path));
 }
 
 void CVersionInfo::_Clear() {

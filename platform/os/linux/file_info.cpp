@@ -1,5 +1,6 @@
-// Linux: file-system types from statfs, sysfs and /proc/self/mountinfo.
-#include "platform/os/os_path.h"
+// Linux: status of paths and open files, write permission, and the kind
+// and free space of file systems (statfs, sysfs and /proc/self/mountinfo).
+#include "platform/os/file_info.h"
 
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -9,10 +10,38 @@
 
 #include <cerrno>
 #include <climits>
-#include <fstream>
 #include <sstream>
 
+#include "platform/os/linux/drive_kind.h"
+#include "platform/os/linux/posix_file.h"
+#include "platform/os/linux/unix_io.h"
+
 namespace zorvplatform::os {
+
+// ---- status
+
+Result<FileStatus> PathStatus(const std::string& path, bool follow_links) {
+  struct stat st {};
+  if ((follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return Status(errno);
+  return linux_backend::StatusFrom(st);
+}
+
+Result<FileStatus> HandleStatus(FileHandle handle) {
+  struct stat st {};
+  if (::fstat(linux_backend::Fd(handle), &st) != 0) return Status(errno);
+  return linux_backend::StatusFrom(st);
+}
+
+Status SetWritable(const std::string& path, bool writable) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Status(errno);
+  mode_t mode = st.st_mode & 07777;
+  mode = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+  return ::chmod(path.c_str(), mode) == 0 ? Status() : Status(errno);
+}
+
+// ---- drives
+
 namespace {
 
 // Magic numbers that <linux/magic.h> may lack on older kernels.
@@ -52,18 +81,22 @@ bool IsNetworkFuse(std::string_view mountType) {
   return false;
 }
 
-// Reads the first line of a small sysfs file; empty when it cannot.
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
+// The first line of a small sysfs file; empty when it cannot be read.
+std::string FirstLine(const std::string& path) {
+  std::string bytes;
+  if (linux_backend::ReadFileStart(path.c_str(), 4096, true, bytes) != 0) return {};
+  return bytes.substr(0, bytes.find('\n'));
 }
+
+// More than any mount table holds on a real system.
+constexpr std::size_t kMaxMountTable = std::size_t{16} << 20;
 
 // The mount type and source of the mount whose device is `device`, from
 // /proc/self/mountinfo; false when there is none.
 bool FindMount(dev_t device, std::string& type, std::string& source) {
-  std::ifstream in("/proc/self/mountinfo");
+  std::string table;
+  if (linux_backend::ReadFileStart("/proc/self/mountinfo", kMaxMountTable, true, table) != 0) return false;
+  std::istringstream in(table);
   const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
   std::string line;
   while (std::getline(in, line)) {
@@ -87,8 +120,8 @@ bool IsRemovableBlockDevice(dev_t device) {
   if (major(device) == 0) return false;
   const std::string base =
       "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-  std::string flag = ReadSmallFile(base + "/removable");
-  if (flag.empty()) flag = ReadSmallFile(base + "/../removable");  // a partition: ask its disk
+  std::string flag = FirstLine(base + "/removable");
+  if (flag.empty()) flag = FirstLine(base + "/../removable");  // a partition: ask its disk
   return flag == "1";
 }
 
@@ -107,6 +140,8 @@ bool IsSystemName(const std::string& path) { return path.find('\0') == std::stri
 
 }  // namespace
 
+namespace linux_backend {
+
 FileSystemKind ClassifyFileSystem(std::uint64_t magic, std::string_view mountType, bool removableDevice) {
   if (IsNetworkMagic(magic)) return FileSystemKind::Network;
   if (magic == FUSE_SUPER_MAGIC && IsNetworkFuse(mountType)) return FileSystemKind::Network;
@@ -115,6 +150,8 @@ FileSystemKind ClassifyFileSystem(std::uint64_t magic, std::string_view mountTyp
   if (removableDevice) return FileSystemKind::Removable;
   return FileSystemKind::Fixed;
 }
+
+}  // namespace linux_backend
 
 FileSystemKind FileSystemKindOf(const std::string& path) {
   if (path.empty() || path[0] != '/' || !IsSystemName(path)) return FileSystemKind::Unknown;
@@ -145,24 +182,20 @@ FileSystemKind FileSystemKindOf(const std::string& path) {
     struct stat dev {};
     if (stat(source.c_str(), &dev) == 0 && S_ISBLK(dev.st_mode)) device = dev.st_rdev;
   }
-  return ClassifyFileSystem(magic, type, IsRemovableBlockDevice(device));
+  return linux_backend::ClassifyFileSystem(magic, type, IsRemovableBlockDevice(device));
 }
 
-bool FreeBytesAvailable(const std::string& path, std::uint64_t& bytes) {
-  if (!IsSystemName(path)) return false;
+Result<std::uint64_t> FreeBytesAvailable(const std::string& path) {
+  if (!IsSystemName(path)) return Status(EINVAL);
   struct statvfs vfs {};
-  int rc;
-  do {
-    rc = statvfs(path.c_str(), &vfs);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return false;
+  if (linux_backend::RetryOnInterrupt([&] { return ::statvfs(path.c_str(), &vfs); }) != 0)
+    return Status(errno);
   std::uint64_t product;
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(vfs.f_bavail),
                              static_cast<std::uint64_t>(vfs.f_frsize), &product) ||
       product == ~std::uint64_t{0})
     product = ~std::uint64_t{0} - 1;  // all bits set means failure
-  bytes = product;
-  return true;
+  return product;
 }
 
 }  // namespace zorvplatform::os
