@@ -353,6 +353,8 @@ std::string Utf8(const CString& text) { return zorvplatform::NameToUtf8(text.Vie
 
 CString Wide(const std::string& text) { return zorvplatform::NameFromUtf8(text); }
 
+namespace {
+
 // Help on a topic: a command, a family, or nothing for the overview.
 int Help(const Args& topic) {
   std::string name;
@@ -422,6 +424,7 @@ int Main(const Args& args) {
   return kUsage;
 }
 
+}  // namespace
 }  // namespace platformctl
 
 int main(int argc, char** argv) { return platformctl::Main(platformctl::Args(argv + 1, argv + argc)); }
