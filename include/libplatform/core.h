@@ -31,6 +31,7 @@ PLATFORM_API const WCHAR* GetExeName();
 PLATFORM_API CString GetModuleDir(HINSTANCE module);
 // Processors this process may run on.
 PLATFORM_API unsigned int GetCpuCount();
+// The system's identifiers of this process and of the calling thread.
 PLATFORM_API unsigned long GetProcessID();
 PLATFORM_API unsigned long GetCurrentThreadIdentifier();
 // ISO 3166 country code of the default locale ("DE" for de_DE.UTF-8); empty
@@ -66,7 +67,9 @@ class PLATFORM_API CException {
     pureVirtualCall = 6025,
   };
 
+  // Throws a CException with `code`, the only way to make one.
   [[noreturn]] static void Throw(int code);
+  // The code it was thrown with.
   int GetErrorCode() const { return m_code; }
   CException(const CException&) = default;
   CException& operator=(const CException& other) = default;
@@ -86,6 +89,7 @@ PLATFORM_API const WCHAR* XlatErrorCode(unsigned int code);
 // ---------------------------------------------------------------------------
 // GUID value with the layout of GUID.
 struct PLATFORM_API guid_t {
+  // The fields of GUID, in its order.
   std::uint32_t Data1;
   std::uint16_t Data2;
   std::uint16_t Data3;
@@ -99,9 +103,11 @@ struct PLATFORM_API guid_t {
 
   // "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", lower case.
   CString ToString() const;
+  // True for the null value (all 16 bytes zero).
   bool IsEmpty() const;
 };
 static_assert(sizeof(guid_t) == 16);
+// Equal when all 16 bytes are.
 PLATFORM_API bool operator==(const guid_t& a, const guid_t& b);
 
 // FNV-1a (32-bit) over the UTF-16LE bytes of the text up to its first zero

@@ -11,5 +11,6 @@
 #define PLATFORM_API __declspec(dllimport)
 #endif
 #else
+// Marks a name of the interface: the shared library exports it.
 #define PLATFORM_API __attribute__((visibility("default")))
 #endif

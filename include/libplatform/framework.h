@@ -123,6 +123,9 @@ static_assert(sizeof(GUID) == 16);
 class PLATFORM_API CString {
  public:
   CString() = default;
+  // The text up to its terminator (null: empty); its first `length` units;
+  // a character `repeat` times; a view's units. A length or repeat count
+  // below 1 gives the empty text.
   CString(const WCHAR* text);  // NOLINT: implicit, as callers expect; null is empty
   CString(const WCHAR* text, int length);
   CString(WCHAR ch, int repeat = 1);
@@ -131,20 +134,28 @@ class PLATFORM_API CString {
   CString(CString&&) noexcept = default;
   CString& operator=(const CString&) = default;
   CString& operator=(CString&&) noexcept = default;
+  // Replaces the content with `text` (null: empty) or one character.
   CString& operator=(const WCHAR* text);
   CString& operator=(WCHAR ch);
 
+  // Appends text (null: nothing) or one character.
   CString& operator+=(const CString& text);
   CString& operator+=(const WCHAR* text);
   CString& operator+=(WCHAR ch);
 
+  // Length in units, the terminator not counted.
   int GetLength() const { return static_cast<int>(data_.size()); }
+  // True for the empty text.
   bool IsEmpty() const { return data_.empty(); }
+  // Makes the text empty.
   void Empty() { data_.clear(); }
+  // The zero-terminated units, valid until the text next changes.
   operator const WCHAR*() const { return data_.c_str(); }  // NOLINT
   const WCHAR* GetString() const { return data_.c_str(); }
+  // The units as a view, valid until the text next changes.
   zorvplatform::WStringView View() const { return data_; }
 
+  // The unit at `index` (0 outside the text); SetAt ignores an index outside it.
   WCHAR GetAt(int index) const;
   WCHAR operator[](int index) const { return GetAt(index); }
   void SetAt(int index, WCHAR ch);
@@ -162,24 +173,33 @@ class PLATFORM_API CString {
   // Loads string resource `id` of `module`; nonzero when it was found.
   BOOL LoadString(HINSTANCE module, UINT id);
 
+  // Index of the first occurrence at or after `start`, of the first unit
+  // that is in `set`, or of the last occurrence; -1 when there is none.
   int Find(WCHAR ch, int start = 0) const;
   int Find(const WCHAR* text, int start = 0) const;
   int FindOneOf(const WCHAR* set) const;
   int ReverseFind(WCHAR ch) const;
 
+  // The first `count` units, the units from `start` on (`count` of them),
+  // the last `count` units; clamped to the text.
   CString Left(int count) const;
   CString Mid(int start) const;
   CString Mid(int start, int count) const;
   CString Right(int count) const;
 
+  // Replaces every occurrence; returns how many were replaced.
   int Replace(WCHAR from, WCHAR to);
   int Replace(const WCHAR* from, const WCHAR* to);
+  // Removes every `ch`; returns how many were removed.
   int Remove(WCHAR ch);
+  // Inserts at `index` (clamped to the text); Delete removes `count` units
+  // at `index`. Each returns the new length.
   int Insert(int index, WCHAR ch);
   int Insert(int index, const WCHAR* text);
   int Delete(int index, int count = 1);
 
-  // White space is the set of IsWhiteSpace below.
+  // Remove white space (the set of IsWhiteSpace below), or every leading or
+  // trailing `ch`, from both ends, the start or the end; each returns *this.
   CString& Trim();
   CString& TrimLeft();
   CString& TrimRight();
@@ -203,6 +223,7 @@ class PLATFORM_API CString {
   WCHAR* GetBufferSetLength(int length);
   void ReleaseBuffer(int newLength = -1);
 
+  // Ordinal equality and order by code unit.
   friend bool operator==(const CString& a, const CString& b) { return a.data_ == b.data_; }
   friend bool operator==(const CString& a, const WCHAR* b) { return a.Compare(b) == 0; }
   friend bool operator<(const CString& a, const CString& b) { return a.data_ < b.data_; }
@@ -211,6 +232,7 @@ class PLATFORM_API CString {
   zorvplatform::WString data_;
 };
 
+// Concatenation of texts and characters (a null text counts as empty).
 PLATFORM_API CString operator+(const CString& a, const CString& b);
 PLATFORM_API CString operator+(const CString& a, const WCHAR* b);
 PLATFORM_API CString operator+(const WCHAR* a, const CString& b);
@@ -240,6 +262,8 @@ class PLATFORM_API CFileException {
     endOfFile = 14,
   };
 
+  // An exception with a cause (the enum above), the system error code and
+  // the file's name.
   explicit CFileException(int cause = none, LONG osError = -1, const WCHAR* fileName = nullptr);
   virtual ~CFileException() = default;
 
@@ -248,11 +272,12 @@ class PLATFORM_API CFileException {
 
   // The cause code for a system error code (an errno value on Linux).
   static int OsErrorToException(LONG osError);
+  // Throws a new CFileException with that cause, the code and the name.
   [[noreturn]] static void ThrowOsError(LONG osError, const WCHAR* fileName = nullptr);
 
-  int m_cause;
-  LONG m_lOsError;
-  CString m_strFileName;
+  int m_cause;             // the cause: one of the enum above
+  LONG m_lOsError;         // the system error code (an errno value on Linux), -1 when none
+  CString m_strFileName;   // the file's name, as the caller gave it
 };
 
 // ---------------------------------------------------------------------------
@@ -267,6 +292,7 @@ class PLATFORM_API CFileException {
 // in-memory file, for instance) can stand in wherever a CFile is taken.
 class PLATFORM_API CFile {
  public:
+  // Open flags: one mode, one share mode, and any of the others.
   enum OpenFlags : UINT {
     modeRead = 0x0000,
     modeWrite = 0x0001,
@@ -282,7 +308,9 @@ class PLATFORM_API CFile {
     typeText = 0x4000,
     typeBinary = 0x8000,
   };
+  // Where Seek counts from.
   enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+  // m_hFile of a file that is not open.
   static constexpr zorvplatform::FileHandle hFileNull = zorvplatform::kNoFile;
 
   CFile() = default;
@@ -299,18 +327,28 @@ class PLATFORM_API CFile {
   virtual UINT Read(void* buffer, UINT count);
   // Writes all `count` bytes or throws CFileException*.
   virtual void Write(const void* buffer, UINT count);
+  // Moves the position `offset` bytes from `from` (a SeekPosition) and
+  // returns it; throws CFileException* when it cannot.
   virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+  // The position, and the file's length in bytes; both throw
+  // CFileException* on a system error.
   virtual ULONGLONG GetPosition() const;
   virtual ULONGLONG GetLength() const;
   // Truncates or extends the file and moves the position to the new end.
   virtual void SetLength(ULONGLONG length);
+  // Writes the file's data through to the disk (nothing when it is not
+  // open); throws CFileException* when that fails.
   virtual void Flush();
+  // Closes the file (nothing when it is not open); throws CFileException*
+  // when closing reports an error.
   virtual void Close();
   // Closes without throwing.
   virtual void Abort();
 
+  // Seek(0, begin); Seek(0, end), returning the length.
   void SeekToBegin() { Seek(0, begin); }
   ULONGLONG SeekToEnd() { return Seek(0, end); }
+  // The path the file was opened with.
   const CString& GetFilePath() const { return m_strFileName; }
 
   // Deletes a file; throws CFileException* when it cannot.
@@ -322,7 +360,7 @@ class PLATFORM_API CFile {
   zorvplatform::FileHandle m_hFile = hFileNull;
 
  protected:
-  CString m_strFileName;
+  CString m_strFileName;  // the path the file was opened with
 };
 
 // ---------------------------------------------------------------------------

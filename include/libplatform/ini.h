@@ -21,6 +21,7 @@ namespace zorvplatform::ini_detail {
 struct SectionMap;
 }
 
+// The model of one INI file, as described above.
 class PLATFORM_API CIniFile {
  public:
   CIniFile();
@@ -73,6 +74,8 @@ class PLATFORM_API CIniFile {
   void Iterate(std::function<void(const CString&)> sectionCallback,
                std::function<void(const CString&, const CString&)> valueCallback) const;
 
+  // Whether a change was made since the model was read, saved by path or
+  // cleared; ClearModified clears the flag.
   bool IsModified() const { return m_modified; }
   void ClearModified() const { m_modified = false; }
 

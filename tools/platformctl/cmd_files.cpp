@@ -112,7 +112,12 @@ const Registration kWalk({"fs walk", "DIR [PATTERN] [-r] [-0]",
                           Walk});
 const Registration kLock(
     {"fs lock", "PATH [--wait] -- COMMAND...",
-     "run COMMAND (no shell) holding PATH.lck; exits with the command's code, 1 when locked", Lock});
+     "run COMMAND (no shell) holding PATH.lck; exits with the command's code, 1 when locked", Lock,
+     "  --wait  wait for another holder (about two seconds) instead of failing at once\n"
+     "  COMMAND...  the program and its arguments, run as given (looked up on PATH)\n"
+     "\n"
+     "Exit codes: the command's own, 128 + the signal that ended it, 127 when it could not be\n"
+     "started, 1 when the lock is held by someone else or cannot be taken."});
 
 }  // namespace
 }  // namespace platformctl
