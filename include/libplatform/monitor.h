@@ -8,6 +8,7 @@
 // relative to the watched folder with "/" between components.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,6 @@
 #include "libplatform/time.h"
 
 namespace zorvplatform {
-
-namespace monitor_detail {
-class DirectoryWatcher;
-}
 
 // Watches one directory, not its subdirectories, for entries that are
 // created, deleted or renamed and for entries whose data, times or
@@ -37,7 +34,8 @@ class PLATFORM_API CDirectoryMonitor {
   bool IsChangePending() const;
 
  private:
-  int m_handle;
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;  // the system's watch on the directory
 };
 
 // Watches one file: a CDirectoryMonitor on its folder filters the questions,
@@ -103,8 +101,10 @@ class PLATFORM_API CDirectoryMonitorEx {
  private:
   friend class CFileChangeMonitorEx;
 
+  struct Impl;
+
   CString m_directory;
-  monitor_detail::DirectoryWatcher* m_watcher = nullptr;  // owned; null while stopped
+  std::unique_ptr<Impl> m_impl;  // the system's watch; null while stopped
   bool m_subtree = true;
 };
 

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "libplatform/monitor.h"
-#include "platform/os/os.h"
+#include "platform/os/error.h"
 
 namespace zorvplatform {
 

@@ -3,7 +3,6 @@
 #include "libplatform/monitor.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +13,6 @@
 #include <map>
 #include <thread>
 
-#include "platform/monitor/tree_watch.h"
 #include "tests/support/test_support.h"
 
 namespace zorvplatform {
@@ -51,14 +49,15 @@ bool InOrder(const Changes& expected, const Changes& seen) {
   return true;
 }
 
-// Fetches from `monitor` until `expected` has been seen in order.
-bool Collect(CDirectoryMonitorEx& monitor, const Changes& expected, Changes& seen) {
+// Fetches from `monitor` until `expected` (and `also`) have been seen, each
+// in its order.
+bool Collect(CDirectoryMonitorEx& monitor, const Changes& expected, Changes& seen, const Changes& also = {}) {
   return WaitFor([&] {
     if (monitor.IsChangePending()) {
       Changes more = Plain(monitor.GetChanges());
       seen.insert(seen.end(), more.begin(), more.end());
     }
-    return InOrder(expected, seen);
+    return InOrder(expected, seen) && InOrder(also, seen);
   });
 }
 
@@ -145,7 +144,9 @@ TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
 TEST(FileChangeMonitor, WithoutAFolderFilterEveryQuestionComparesTheTimes) {
   TempDir dir;
   int status = testsupport::RunInChildProcess([&] {
-    if (chdir(dir.path().c_str()) != 0) return 1;
+    std::error_code error;
+    fs::current_path(dir.path(), error);
+    if (error) return 1;
     dir.WriteFile("x.txt", "");
     CFileChangeMonitor bare(_T("x.txt"));
     CFileChangeMonitor missing_folder(W(dir.path() + "/nowhere/y.txt").GetString());
@@ -184,6 +185,7 @@ struct Scenario {
   std::function<void(const TempDir&)> act;
   Changes expected;          // in this order
   std::string never = "\n";  // a name that must not be reported
+  Changes also = {};         // in this order too, in any order with `expected`
 };
 
 TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
@@ -252,7 +254,10 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
          fs::rename(d.Path("out/t"), d.Path("w/t"));
          d.WriteFile("w/t/u/g", "");
        },
-       {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}, {1, "t/u/g"}}},
+       // f and g may both come from one listing, in the file system's order.
+       {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}},
+       "\n",
+       {{1, "t"}, {1, "t/u"}, {1, "t/u/g"}}},
       {"directory moved out",
        [](const TempDir& d) { fs::create_directory(d.Path("w/m")); },
        [](const TempDir& d) {
@@ -273,7 +278,7 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
     ASSERT_TRUE(monitor.StartWatch());
     s.act(dir);
     Changes seen;
-    EXPECT_TRUE(Collect(monitor, s.expected, seen)) << Show(seen);
+    EXPECT_TRUE(Collect(monitor, s.expected, seen, s.also)) << Show(seen);
     for (const auto& change : seen) EXPECT_NE(change.second, s.never) << Show(seen);
   }
 }
@@ -298,22 +303,6 @@ TEST(DirectoryMonitorEx, NestedBurstLosesNothingAndRepeatsNothing) {
                                                                                 << Show(seen);
     }
   }
-}
-
-TEST(DirectoryMonitorEx, DeletedSubdirectoryLeavesNoWatch) {
-  TempDir dir;
-  fs::create_directories(dir.Path("s/t"));
-  int error = 0;
-  auto watcher = monitor_detail::DirectoryWatcher::Start(dir.path(), true, error);
-  ASSERT_TRUE(watcher);
-  EXPECT_EQ(watcher->tree().WatchCount(), 3u);
-  fs::remove_all(dir.Path("s"));
-  monitor_detail::ChangeList changes;
-  EXPECT_TRUE(WaitFor([&] {
-    if (watcher->IsPending()) watcher->Fetch(changes);
-    return watcher->tree().WatchCount() == 1;
-  }));
-  EXPECT_TRUE(InOrder({{2, "s/t"}, {2, "s"}}, Plain(changes))) << Show(Plain(changes));
 }
 
 long MaxQueuedEvents() {
@@ -487,7 +476,9 @@ TEST(FileChangeMonitorEx, BareNameAndEmptyPath) {
   EXPECT_THROW(CFileChangeMonitorEx(static_cast<const WCHAR*>(nullptr)), CException);
   TempDir dir;
   int status = testsupport::RunInChildProcess([&] {
-    if (chdir(dir.path().c_str()) != 0) return 1;
+    std::error_code error;
+    fs::current_path(dir.path(), error);
+    if (error) return 1;
     CFileChangeMonitorEx monitor(_T("x.txt"));
     dir.WriteFile("x.txt", "x");
     // A folder watch would have seen the write by now: it was complete before the question.

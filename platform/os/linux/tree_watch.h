@@ -1,32 +1,51 @@
-// The engine behind the monitors with change lists: one watch per directory
-// of a tree, and the translation of the watches' events into change records.
+// Linux backend: the engine of the tree watcher. It keeps one watch per
+// directory of a tree and translates the watches' events into change records.
+// It makes no system call itself: a WatchBackend adds and removes watches and
+// lists directories (inotify and the directory reader in the backend, a fake
+// file tree in the tests), so its rules are tested without a kernel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "libplatform/framework.h"
-#include "platform/os/os_monitor.h"
+#include "platform/os/error.h"
+#include "platform/os/tree_watcher.h"
 
-namespace zorvplatform::monitor_detail {
+namespace zorvplatform::os::linux_backend {
 
-using ChangeList = std::vector<std::pair<unsigned long, CString>>;
-
-// The file action codes of a change record.
-enum Action : unsigned long {
-  kAdded = 1,
-  kRemoved = 2,
-  kModified = 3,
-  kRenamedOldName = 4,
-  kRenamedNewName = 5,
+// What an event says, independent of the system's own bits.
+enum WatchFlag : std::uint32_t {
+  kWatchCreated = 0x001,
+  kWatchDeleted = 0x002,
+  kWatchModified = 0x004,    // data written
+  kWatchAttributes = 0x008,  // times, permissions or link count changed
+  kWatchMovedFrom = 0x010,
+  kWatchMovedTo = 0x020,
+  kWatchIsDirectory = 0x040,  // the entry named is a directory
+  kWatchRemoved = 0x080,      // the watch itself is gone (directory deleted, unmounted, removed)
+  kWatchOverflow = 0x100,     // the queue overflowed: events were lost (watch is -1)
 };
+
+// One queued event: the watch it came from, its flags, the cookie that ties
+// the two halves of a rename, and the entry's name (UTF-8 bytes; empty for
+// an event on the watched directory itself).
+struct WatchEvent {
+  int watch = -1;
+  std::uint32_t flags = 0;
+  std::uint32_t cookie = 0;
+  std::string name;
+};
+
+// True for the errors that mean a watch cannot be had for want of a system
+// resource (the per-user watch limit, memory, descriptors), as opposed to a
+// directory that vanished or may not be read.
+bool IsResourceLimit(ErrorCode error);
 
 // One entry of a listed directory.
 struct ListedEntry {
@@ -40,7 +59,7 @@ class WatchBackend {
   virtual ~WatchBackend() = default;
   // Watches directory `path`; only the root may be reached through a link.
   // Returns the watch, or -1 with `error` set.
-  virtual int AddWatch(const std::string& path, bool is_root, int& error) = 0;
+  virtual int AddWatch(const std::string& path, bool is_root, ErrorCode& error) = 0;
   virtual void RemoveWatch(int watch) = 0;
   // Appends the entries of directory `path`; false when it cannot be read.
   virtual bool List(const std::string& path, std::vector<ListedEntry>& entries) = 0;
@@ -72,10 +91,10 @@ class TreeWatch {
   // Watches the tree. Returns 0, or the system error that prevents it: the
   // root's, or a resource limit (such as the watch limit) met on the way.
   // Subdirectories that vanish or may not be read are skipped.
-  int Start();
+  ErrorCode Start();
   // Appends the changes of one batch of events to `out`. False when the
   // batch reported an overflow: nothing is appended then.
-  bool Translate(const std::vector<os::WatchEvent>& batch, ChangeList& out);
+  bool Translate(const std::vector<WatchEvent>& batch, ChangeList& out);
   // True while a rename's first half waits for the next batch.
   bool HasHeldRename() const { return !held_.empty(); }
 
@@ -92,8 +111,8 @@ class TreeWatch {
   using Scanned = std::set<std::pair<int, std::string>>;
 
   std::string Absolute(const std::string& path) const;
-  int WatchAt(const std::string& path, int& error);
-  int WatchBelow(const std::string& top, int top_watch, ChangeList* out);
+  int WatchAt(const std::string& path, ErrorCode& error);
+  ErrorCode WatchBelow(const std::string& top, int top_watch, ChangeList* out);
   void WatchNew(const std::string& path, ChangeList& out);
   std::vector<std::pair<std::string, int>> Subtree(const std::string& path) const;
   void DropSubtree(const std::string& path);
@@ -111,39 +130,4 @@ class TreeWatch {
   Scanned scanned_recent_;  // ... during the previous batch
 };
 
-// A TreeWatch on a real watch set.
-class DirectoryWatcher {
- public:
-  // A running watch on `root`; null with `error` set when it cannot start.
-  static std::unique_ptr<DirectoryWatcher> Start(const std::string& root, bool subtree, int& error);
-  ~DirectoryWatcher();
-  DirectoryWatcher(const DirectoryWatcher&) = delete;
-  DirectoryWatcher& operator=(const DirectoryWatcher&) = delete;
-
-  // True when events are queued or a rename's first half is held; never blocks.
-  bool IsPending() const;
-  // Appends every change queued now, batch after batch while more arrive;
-  // stops after a batch that overflowed.
-  void Fetch(ChangeList& out);
-  const TreeWatch& tree() const { return tree_; }
-
- private:
-  class SystemBackend : public WatchBackend {
-   public:
-    explicit SystemBackend(int set) : set_(set) {}
-    int AddWatch(const std::string& path, bool is_root, int& error) override;
-    void RemoveWatch(int watch) override;
-    bool List(const std::string& path, std::vector<ListedEntry>& entries) override;
-
-   private:
-    int set_;
-  };
-
-  DirectoryWatcher(int set, std::string root, bool subtree);
-
-  int set_;
-  SystemBackend backend_;
-  TreeWatch tree_;
-};
-
-}  // namespace zorvplatform::monitor_detail
+}  // namespace zorvplatform::os::linux_backend

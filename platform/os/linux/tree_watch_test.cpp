@@ -1,21 +1,23 @@
-// The translation of watch events into change records, fed with hand-built
-// event batches over a fake file tree (no kernel involved).
-#include "platform/monitor/tree_watch.h"
+// The tree-watch engine, fed with hand-built event batches over a fake file
+// tree (no kernel involved), and its watches on the kernel.
+#include "platform/os/linux/tree_watch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/os/linux/inotify.h"
 #include "tests/support/test_support.h"
 
-namespace zorvplatform::monitor_detail {
+namespace zorvplatform::os::linux_backend {
 namespace {
 
-using os::WatchEvent;
 using Change = std::pair<unsigned long, std::string>;
 
 // A file tree of absolute paths; a watch number per directory path, as the
@@ -35,7 +37,7 @@ class FakeTree : public WatchBackend {
     std::erase_if(siblings, [&](const ListedEntry& e) { return e.name == path.substr(slash + 1); });
   }
 
-  int AddWatch(const std::string& path, bool, int& error) override {
+  int AddWatch(const std::string& path, bool, ErrorCode& error) override {
     if (entries_.count(path) == 0) {
       error = ENOENT;
       return -1;
@@ -86,7 +88,7 @@ std::vector<Change> Plain(const ChangeList& list) {
   return out;
 }
 
-constexpr std::uint32_t kDir = os::kWatchIsDirectory;
+constexpr std::uint32_t kDir = kWatchIsDirectory;
 
 class TreeWatchTest : public ::testing::Test {
  protected:
@@ -120,13 +122,13 @@ TEST_F(TreeWatchTest, SimpleEventsAndTheirNames) {
     WatchEvent event;
     std::vector<Change> expected;
   } rows[] = {
-      {Ev(root_, os::kWatchCreated, "x.txt"), {{1, "x.txt"}}},
-      {Ev(b, os::kWatchModified, "old.txt"), {{3, "a/b/old.txt"}}},
-      {Ev(b, os::kWatchAttributes, "old.txt"), {{3, "a/b/old.txt"}}},
-      {Ev(b, os::kWatchDeleted, "old.txt"), {{2, "a/b/old.txt"}}},
-      {Ev(root_, os::kWatchMovedTo, "in.txt", 9), {{1, "in.txt"}}},
-      {Ev(root_, os::kWatchAttributes | kDir, ""), {}},  // the watched directory itself
-      {Ev(777, os::kWatchCreated, "ghost"), {}},         // a watch that is gone
+      {Ev(root_, kWatchCreated, "x.txt"), {{1, "x.txt"}}},
+      {Ev(b, kWatchModified, "old.txt"), {{3, "a/b/old.txt"}}},
+      {Ev(b, kWatchAttributes, "old.txt"), {{3, "a/b/old.txt"}}},
+      {Ev(b, kWatchDeleted, "old.txt"), {{2, "a/b/old.txt"}}},
+      {Ev(root_, kWatchMovedTo, "in.txt", 9), {{1, "in.txt"}}},
+      {Ev(root_, kWatchAttributes | kDir, ""), {}},  // the watched directory itself
+      {Ev(777, kWatchCreated, "ghost"), {}},         // a watch that is gone
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.event.name + " flags " + std::to_string(row.event.flags));
@@ -135,43 +137,43 @@ TEST_F(TreeWatchTest, SimpleEventsAndTheirNames) {
 }
 
 TEST_F(TreeWatchTest, UnlinkIsNoModification) {
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchAttributes, "f"), Ev(root_, os::kWatchDeleted, "f")}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchAttributes, "f"), Ev(root_, kWatchDeleted, "f")}),
             (std::vector<Change>{{2, "f"}}));
 }
 
 TEST_F(TreeWatchTest, RenamePairsWithinABatchAndAcrossTwo) {
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom, "x", 5), Ev(root_, os::kWatchMovedTo, "y", 5)}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchMovedFrom, "x", 5), Ev(root_, kWatchMovedTo, "y", 5)}),
             (std::vector<Change>{{4, "x"}, {5, "y"}}));
 
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "c"), Ev(root_, os::kWatchMovedFrom, "x", 6)}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchCreated, "c"), Ev(root_, kWatchMovedFrom, "x", 6)}),
             (std::vector<Change>{{1, "c"}}));
   EXPECT_TRUE(tree_.HasHeldRename());
-  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/a"), os::kWatchMovedTo, "y", 6)}),
+  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/a"), kWatchMovedTo, "y", 6)}),
             (std::vector<Change>{{4, "x"}, {5, "a/y"}}));
   EXPECT_FALSE(tree_.HasHeldRename());
 }
 
 TEST_F(TreeWatchTest, UnpairedFirstHalfBecomesARemovalBeforeTheNextBatch) {
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom, "x", 7)}), std::vector<Change>{});
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "z"), Ev(root_, os::kWatchMovedTo, "w", 8)}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchMovedFrom, "x", 7)}), std::vector<Change>{});
+  EXPECT_EQ(Feed({Ev(root_, kWatchCreated, "z"), Ev(root_, kWatchMovedTo, "w", 8)}),
             (std::vector<Change>{{2, "x"}, {1, "z"}, {1, "w"}}));
   EXPECT_FALSE(tree_.HasHeldRename());
   // An empty batch settles a held half too.
-  Feed({Ev(root_, os::kWatchMovedFrom, "q", 9)});
+  Feed({Ev(root_, kWatchMovedFrom, "q", 9)});
   EXPECT_EQ(Feed({}), (std::vector<Change>{{2, "q"}}));
 }
 
 TEST_F(TreeWatchTest, RenamedDirectoryReportsItsNewPathLater) {
   int b = fs_.WatchOf("/r/a/b");
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom | kDir, "a", 3), Ev(root_, os::kWatchMovedTo | kDir, "z", 3),
-                  Ev(b, os::kWatchCreated, "f")}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchMovedFrom | kDir, "a", 3), Ev(root_, kWatchMovedTo | kDir, "z", 3),
+                  Ev(b, kWatchCreated, "f")}),
             (std::vector<Change>{{4, "a"}, {5, "z"}, {1, "z/b/f"}}));
   EXPECT_EQ(*tree_.PathOf(b), "z/b");
   EXPECT_EQ(tree_.WatchCount(), 3u);
 }
 
 TEST_F(TreeWatchTest, DirectoryMovedOutLeavesNoWatch) {
-  Feed({Ev(root_, os::kWatchMovedFrom | kDir, "a", 4)});
+  Feed({Ev(root_, kWatchMovedFrom | kDir, "a", 4)});
   fs_.Remove("/r/a");
   EXPECT_EQ(Feed({}), (std::vector<Change>{{2, "a"}}));
   EXPECT_EQ(tree_.WatchCount(), 1u);
@@ -180,8 +182,8 @@ TEST_F(TreeWatchTest, DirectoryMovedOutLeavesNoWatch) {
 
 TEST_F(TreeWatchTest, DirectoryMovedOutMidBatchIsRemovedWhereItHappened) {
   int b = fs_.WatchOf("/r/a/b");
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchMovedFrom | kDir, "a", 4), Ev(b, os::kWatchCreated, "outside"),
-                  Ev(root_, os::kWatchCreated, "c")}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchMovedFrom | kDir, "a", 4), Ev(b, kWatchCreated, "outside"),
+                  Ev(root_, kWatchCreated, "c")}),
             (std::vector<Change>{{2, "a"}, {1, "c"}}));
   EXPECT_FALSE(tree_.HasHeldRename());
   EXPECT_EQ(fs_.LiveWatches(), 1u);
@@ -192,8 +194,8 @@ TEST_F(TreeWatchTest, DeletedDirectoryLeavesNoWatchAndARecreatedOneIsWatchedAfre
   fs_.Remove("/r/a");
   fs_.Dir("/r/a");
   fs_.File("/r/a/new.txt");
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchDeleted | kDir, "a"), Ev(a, os::kWatchRemoved, ""),
-                  Ev(root_, os::kWatchCreated | kDir, "a")}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchDeleted | kDir, "a"), Ev(a, kWatchRemoved, ""),
+                  Ev(root_, kWatchCreated | kDir, "a")}),
             (std::vector<Change>{{2, "a"}, {1, "a"}, {1, "a/new.txt"}}));
   EXPECT_EQ(tree_.WatchCount(), 2u);
   EXPECT_NE(fs_.WatchOf("/r/a"), a);
@@ -206,27 +208,26 @@ TEST_F(TreeWatchTest, NewDirectoryBurstIsReportedOnceEach) {
   fs_.Dir("/r/n/m");
   fs_.File("/r/n/m/f1");
   fs_.File("/r/n/top");
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated | kDir, "n")}),
+  EXPECT_EQ(Feed({Ev(root_, kWatchCreated | kDir, "n")}),
             (std::vector<Change>{{1, "n"}, {1, "n/m"}, {1, "n/top"}, {1, "n/m/f1"}}));
   int n = fs_.WatchOf("/r/n"), m = fs_.WatchOf("/r/n/m");
-  EXPECT_EQ(Feed({Ev(n, os::kWatchCreated | kDir, "m"), Ev(m, os::kWatchCreated, "f1"),
-                  Ev(m, os::kWatchCreated, "f2"), Ev(n, os::kWatchModified, "top")}),
+  EXPECT_EQ(Feed({Ev(n, kWatchCreated | kDir, "m"), Ev(m, kWatchCreated, "f1"), Ev(m, kWatchCreated, "f2"),
+                  Ev(n, kWatchModified, "top")}),
             (std::vector<Change>{{1, "n/m/f2"}, {3, "n/top"}}));
   // The listing is forgotten after that batch: a later creation of the same name is new.
-  EXPECT_EQ(Feed({Ev(m, os::kWatchCreated, "f1")}), (std::vector<Change>{{1, "n/m/f1"}}));
+  EXPECT_EQ(Feed({Ev(m, kWatchCreated, "f1")}), (std::vector<Change>{{1, "n/m/f1"}}));
   EXPECT_EQ(tree_.WatchCount(), 5u);
 }
 
 TEST_F(TreeWatchTest, OverflowDropsTheBatchAndRebuildsTheWatches) {
   fs_.Dir("/r/late");  // appeared while the queue was full
   fs_.Remove("/r/a");  // vanished while the queue was full
-  Feed({Ev(root_, os::kWatchMovedFrom, "x", 5)});
-  EXPECT_EQ(Feed({Ev(root_, os::kWatchCreated, "c"), Ev(-1, os::kWatchOverflow, "")}, false),
-            std::vector<Change>{});
+  Feed({Ev(root_, kWatchMovedFrom, "x", 5)});
+  EXPECT_EQ(Feed({Ev(root_, kWatchCreated, "c"), Ev(-1, kWatchOverflow, "")}, false), std::vector<Change>{});
   EXPECT_FALSE(tree_.HasHeldRename());
   EXPECT_EQ(tree_.WatchCount(), 2u);
   EXPECT_EQ(fs_.LiveWatches(), 2u);
-  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/late"), os::kWatchCreated, "f")}), (std::vector<Change>{{1, "late/f"}}));
+  EXPECT_EQ(Feed({Ev(fs_.WatchOf("/r/late"), kWatchCreated, "f")}), (std::vector<Change>{{1, "late/f"}}));
 }
 
 TEST(TreeWatch, WatchLimitStopsTheStartButNotAGrowingTree) {
@@ -246,7 +247,7 @@ TEST(TreeWatch, WatchLimitStopsTheStartButNotAGrowingTree) {
   fs2.Dir("/r/d");
   fs2.File("/r/d/f");
   ChangeList out;
-  ASSERT_TRUE(grown.Translate({Ev(fs2.WatchOf("/r"), os::kWatchCreated | kDir, "d")}, out));
+  ASSERT_TRUE(grown.Translate({Ev(fs2.WatchOf("/r"), kWatchCreated | kDir, "d")}, out));
   EXPECT_EQ(Plain(out), (std::vector<Change>{{1, "d"}}));
 }
 
@@ -260,10 +261,30 @@ TEST(TreeWatch, FolderOnlyWatchIgnoresSubdirectories) {
   fs.Dir("/r/n");
   fs.File("/r/n/f");
   ChangeList out;
-  ASSERT_TRUE(tree.Translate({Ev(fs.WatchOf("/r"), os::kWatchCreated | kDir, "n")}, out));
+  ASSERT_TRUE(tree.Translate({Ev(fs.WatchOf("/r"), kWatchCreated | kDir, "n")}, out));
   EXPECT_EQ(Plain(out), (std::vector<Change>{{1, "n"}}));
   EXPECT_EQ(tree.WatchCount(), 1u);
 }
 
+// ---------------------------------------------------------------------------
+// On the kernel
+
+TEST(InotifyTreeWatcher, DeletedSubdirectoryLeavesNoWatch) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.Path("s/t"));
+  auto watcher = InotifyTreeWatcher::Start(dir.path(), TreeWatcher::Scope::Subtree);
+  ASSERT_TRUE(watcher);
+  EXPECT_EQ((*watcher)->tree().WatchCount(), 3u);
+  std::filesystem::remove_all(dir.Path("s"));
+  ChangeList changes;
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    if ((*watcher)->IsPending()) (*watcher)->Fetch(changes);
+    return (*watcher)->tree().WatchCount() == 1;
+  }));
+  std::vector<Change> seen = Plain(changes);
+  auto t = std::find(seen.begin(), seen.end(), Change{2, "s/t"});
+  EXPECT_TRUE(t != seen.end() && std::find(t, seen.end(), Change{2, "s"}) != seen.end());
+}
+
 }  // namespace
-}  // namespace zorvplatform::monitor_detail
+}  // namespace zorvplatform::os::linux_backend
