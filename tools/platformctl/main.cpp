@@ -51,6 +51,12 @@ CString Wide(const std::string& text) { return zorvplatform::NameFromUtf8(text);
 
 int main(int argc, char** argv) {
   using namespace platformctl;
+  Args arguments = ProcessArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+  argv = pointers.data();
   if (argc < 2) {
     PrintUsage(stderr);
     return kUsage;
