@@ -58,6 +58,10 @@ using WStringView = std::basic_string_view<WCHAR>;
 // passes its text on as WCHAR units.
 template <class C>
 concept Char16Form = std::is_same_v<C, char16_t> && !std::is_same_v<C, WCHAR>;
+// The other way round: a WCHAR character where the interface takes a
+// char16_t one (on Windows, _T('x') is a wchar_t).
+template <class C>
+concept WcharForm = std::is_same_v<C, WCHAR> && !std::is_same_v<C, char16_t>;
 static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR must be a 16-bit unit");
 inline const WCHAR* AsWchar(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
 inline WStringView AsWchar(std::u16string_view text) { return {AsWchar(text.data()), text.size()}; }

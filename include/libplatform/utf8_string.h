@@ -57,6 +57,8 @@ class PLATFORM_API CUtf8String {
   CUtf8String() = default;
   CUtf8String(char c);      // NOLINT
   CUtf8String(char16_t c);  // NOLINT
+  template <zorvplatform::WcharForm C>
+  CUtf8String(C c) : CUtf8String(static_cast<char16_t>(c)) {}  // NOLINT
   // With the default limit the text is repaired; any other limit cuts it to
   // the longest loosely well-formed prefix of at most that many bytes.
   CUtf8String(const char* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);  // NOLINT
@@ -79,6 +81,8 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator=(const C* text) { return *this = zorvplatform::AsWchar(text); }
   CUtf8String& operator=(const char32_t* text);
   CUtf8String& operator=(char16_t c);
+  template <zorvplatform::WcharForm C>
+  CUtf8String& operator=(C c) { return *this = static_cast<char16_t>(c); }
   CUtf8String& operator=(char32_t c);
   CUtf8String& operator=(const CUtf8String& other);
   CUtf8String& operator=(CUtf8String&& other) noexcept;
@@ -90,6 +94,8 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator+=(const char* text);
   CUtf8String& operator+=(char c);
   CUtf8String& operator+=(char16_t c);
+  template <zorvplatform::WcharForm C>
+  CUtf8String& operator+=(C c) { return *this += static_cast<char16_t>(c); }
   CUtf8String& operator+=(const WCHAR* text);
   template <zorvplatform::Char16Form C>
   CUtf8String& operator+=(const C* text) { return *this += zorvplatform::AsWchar(text); }
