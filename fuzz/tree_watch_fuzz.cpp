@@ -33,10 +33,10 @@ class FakeTree : public WatchBackend {
     return ids_[path] = next_++;
   }
   void RemoveWatch(int watch) override { live_.erase(watch); }
-  bool List(const std::string& path, std::vector<ListedEntry>& entries) override {
-    if (std::count(path.begin(), path.end(), '/') > 3) return true;
+  ErrorCode List(const std::string& path, std::vector<ListedEntry>& entries) override {
+    if (std::count(path.begin(), path.end(), '/') > 3) return 0;
     for (int i = 0; i < 4; ++i) entries.push_back({kNames[i], i < 2});
-    return true;
+    return 0;
   }
   std::set<int> live_;
   int next_ = 1;

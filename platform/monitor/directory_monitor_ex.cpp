@@ -53,4 +53,6 @@ std::vector<std::pair<unsigned long, CString>> CDirectoryMonitorEx::GetChanges()
 
 CString CDirectoryMonitorEx::GetDirName() const { return m_directory; }
 
+bool CDirectoryMonitorEx::ChangesLost() { return m_impl && m_impl->watcher->TakeChangesLost(); }
+
 }  // namespace zorvplatform

@@ -39,4 +39,6 @@ std::vector<std::pair<unsigned long, CString>> CFileChangeMonitorEx::GetChanges(
   return std::exchange(m_changes, {});
 }
 
+bool CFileChangeMonitorEx::ChangesLost() { return m_monitor != nullptr && m_monitor->ChangesLost(); }
+
 }  // namespace zorvplatform

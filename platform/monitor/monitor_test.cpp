@@ -283,6 +283,72 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
   }
 }
 
+TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
+  // Each act is done before the monitor reads anything, so the directory has
+  // its new name by the time its creation or move-in is handled.
+  auto nothing = [](const TempDir&) {};
+  struct Row {
+    const char* name;
+    std::function<void(const TempDir&)> before, act, later;
+    Changes expected, expected_later;
+  } rows[] = {
+      {"made, written and renamed at once",
+       nothing,
+       [](const TempDir& d) {
+         fs::create_directory(d.Path("w/d"));
+         d.WriteFile("w/d/f", "x");
+         fs::rename(d.Path("w/d"), d.Path("w/d2"));
+       },
+       [](const TempDir& d) {
+         Append(d.Path("w/d2/f"), "y");
+         d.WriteFile("w/d2/g", "");
+       },
+       {{1, "d"}, {4, "d"}, {5, "d2"}, {1, "d2/f"}},
+       {{3, "d2/f"}, {1, "d2/g"}}},
+      {"built in a staging folder, then renamed into place",
+       [](const TempDir& d) { fs::create_directory(d.Path("w/stage")); },
+       [](const TempDir& d) {
+         fs::create_directory(d.Path("w/stage/sub"));
+         d.WriteFile("w/stage/sub/f", "x");
+         fs::rename(d.Path("w/stage"), d.Path("w/final"));
+       },
+       [](const TempDir& d) { Append(d.Path("w/final/sub/f"), "y"); },
+       {{1, "stage/sub"}, {4, "stage"}, {5, "final"}, {1, "final/sub/f"}},
+       {{3, "final/sub/f"}}},
+      {"moved in and renamed at once",
+       [](const TempDir& d) {
+         fs::create_directories(d.Path("out/t/u"));
+         d.WriteFile("out/t/u/f", "");
+       },
+       [](const TempDir& d) {
+         fs::rename(d.Path("out/t"), d.Path("w/t"));
+         fs::rename(d.Path("w/t"), d.Path("w/t2"));
+       },
+       [](const TempDir& d) { d.WriteFile("w/t2/u/g", ""); },
+       {{1, "t"}, {4, "t"}, {5, "t2"}, {1, "t2/u"}, {1, "t2/u/f"}},
+       {{1, "t2/u/g"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    fs::create_directory(dir.Path("w"));
+    fs::create_directory(dir.Path("out"));
+    row.before(dir);
+    CDirectoryMonitorEx monitor(dir.WPath("w").GetString());
+    ASSERT_TRUE(monitor.StartWatch());
+    row.act(dir);
+    Changes seen;
+    ASSERT_TRUE(Collect(monitor, row.expected, seen)) << Show(seen);
+    row.later(dir);
+    EXPECT_TRUE(Collect(monitor, row.expected_later, seen)) << Show(seen);
+    for (const auto& change : seen) {
+      if (change.first != 1) continue;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), change), 1) << Show(seen);
+    }
+    EXPECT_FALSE(monitor.ChangesLost());
+  }
+}
+
 TEST(DirectoryMonitorEx, NestedBurstLosesNothingAndRepeatsNothing) {
   TempDir dir;
   CDirectoryMonitorEx monitor(dir.WPath("").GetString());
@@ -321,8 +387,11 @@ TEST(DirectoryMonitorEx, QueueOverflowDropsTheBatchAndWatchingGoesOn) {
   ASSERT_TRUE(monitor.StartWatch());
   // More creations than the queue holds, while nobody polls.
   for (long i = 0; i <= limit; ++i) std::ofstream(dir.Path("f" + std::to_string(i)));
+  EXPECT_FALSE(monitor.ChangesLost()) << "not learned before the changes are read";
   EXPECT_TRUE(monitor.IsChangePending());
   EXPECT_EQ(Plain(monitor.GetChanges()), Changes{});
+  EXPECT_TRUE(monitor.ChangesLost());
+  EXPECT_FALSE(monitor.ChangesLost()) << "answered once";
   dir.WriteFile("sub/after", "");
   Changes seen;
   EXPECT_TRUE(Collect(monitor, {{1, "sub/after"}}, seen)) << Show(seen);
@@ -521,10 +590,40 @@ TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
   EXPECT_NE(single.out.find("modified one.txt\n"), std::string::npos) << single.out;
   EXPECT_EQ(single.out.find("f0"), std::string::npos) << single.out;
 
-  auto missing = testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.Path("missing")});
-  EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch"}).exit_code, 2);
-  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.path(), "--file"}).exit_code, 2);
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // a part of the message
+  } rows[] = {
+      {{dir.Path("missing")}, 1, "cannot watch"},
+      {{}, 2, "expects DIR"},
+      {{dir.path(), "--file"}, 2, "usage"},
+      {{dir.path(), "--file", dir.Path("one.txt")}, 2, "not absolute"},
+      {{dir.path(), "--file", "nowhere/one.txt"}, 1, "nowhere is not a directory"},
+      {{dir.path(), "--file", "sub/"}, 2, "name a file"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> argv{PLATFORMCTL_PATH, "watch"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    auto r = testsupport::RunChild(argv);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    EXPECT_NE(r.err.find(row.err), std::string::npos);
+  }
+}
+
+TEST(PlatformctlWatch, SaysWhenReadyAndEndsRecordsWithNul) {
+  TempDir dir;
+  // The change is made only once the watch says it is ready.
+  const char* script = R"(timeout -s INT 1.5 "$1" watch "$2" -0 2>"$2.err" &
+for i in $(seq 100); do grep -q ready "$2.err" && break; sleep 0.02; done
+: > "$2/two
+lines"
+wait)";
+  fs::create_directory(dir.Path("w"));
+  auto r = testsupport::RunChild({"sh", "-c", script, "sh", PLATFORMCTL_PATH, dir.Path("w")});
+  EXPECT_EQ(r.out.substr(0, 16), std::string("added two\nlines\0", 16)) << r.out;
+  EXPECT_NE(dir.ReadFile("w.err").find("ready"), std::string::npos);
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ class TreeWatcher {
   virtual void Fetch(ChangeList& out) = 0;
   // Drops the changes collected and not fetched, and goes on watching.
   virtual void Discard() = 0;
+  // True once when changes were lost since the previous call, as far as
+  // Fetch and Discard have learned: a batch the system dropped, or a
+  // directory of the tree that is there but could not be watched (a system
+  // limit, no access), also one met while starting. The caller's picture of
+  // the tree may then be wrong and it should scan the tree again.
+  virtual bool TakeChangesLost() = 0;
 };
 
 }  // namespace zorvplatform::os

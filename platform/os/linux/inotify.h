@@ -51,6 +51,7 @@ class InotifyTreeWatcher final : public TreeWatcher {
   bool IsPending() const override;
   void Fetch(ChangeList& out) override;
   void Discard() override;
+  bool TakeChangesLost() override;
   const TreeWatch& tree() const { return tree_; }
 
  private:
@@ -59,7 +60,7 @@ class InotifyTreeWatcher final : public TreeWatcher {
     explicit SystemBackend(WatchSet& set) : set_(set) {}
     int AddWatch(const std::string& path, bool is_root, ErrorCode& error) override;
     void RemoveWatch(int watch) override;
-    bool List(const std::string& path, std::vector<ListedEntry>& entries) override;
+    ErrorCode List(const std::string& path, std::vector<ListedEntry>& entries) override;
 
    private:
     WatchSet& set_;

@@ -25,6 +25,8 @@ bool IsResourceLimit(ErrorCode error) {
   return error == ENOSPC || error == ENOMEM || error == EMFILE || error == ENFILE;
 }
 
+bool IsVanished(ErrorCode error) { return error == ENOENT || error == ENOTDIR; }
+
 TreeWatch::TreeWatch(WatchBackend& backend, std::string root, bool subtree)
     : backend_(backend), root_(std::move(root)), subtree_(subtree) {}
 
@@ -50,15 +52,25 @@ ErrorCode TreeWatch::Start() {
 
 int TreeWatch::WatchAt(const std::string& path, ErrorCode& error) {
   int watch = backend_.AddWatch(Absolute(path), false, error);
-  if (watch < 0) return -1;
+  if (watch < 0) {
+    // Gone already: renamed (its rename, seen later, settles it) or deleted.
+    // One that is there but cannot be watched loses its changes.
+    if (IsVanished(error))
+      unsettled_.insert(path);
+    else
+      lost_ = true;
+    return -1;
+  }
   auto known = paths_.find(watch);
   if (known != paths_.end()) {
     // The same directory under another name: a move whose first half was lost.
-    if (known->second != path) MoveSubtree(known->second, path);
+    // (A copy: moving renames the entry it would refer to.)
+    if (known->second != path) MoveSubtree(std::string(known->second), path);
     return watch;
   }
   // A watch still filed under this path belongs to a directory that left.
   if (watches_.count(path) != 0) DropSubtree(path);
+  unsettled_.erase(path);
   paths_[watch] = path;
   watches_[path] = watch;
   return watch;
@@ -74,7 +86,19 @@ ErrorCode TreeWatch::WatchBelow(const std::string& top, int top_watch, ChangeLis
     auto [dir, watch] = std::move(pending.back());
     pending.pop_back();
     entries.clear();
-    if (!backend_.List(Absolute(dir), entries)) continue;
+    if (ErrorCode error = backend_.List(Absolute(dir), entries); error != 0) {
+      if (dir.empty()) continue;  // the root: nothing to wait for
+      if (IsVanished(error)) {
+        // Renamed or deleted between its watch and its listing: the watch
+        // goes (so none of its events count), and a rename that brings the
+        // directory back settles it with a full listing.
+        DropSubtree(dir);
+        unsettled_.insert(dir);
+      } else {
+        lost_ = true;
+      }
+      continue;
+    }
     for (const auto& entry : entries) {
       std::string child = Join(dir, entry.name);
       if (out != nullptr) {
@@ -104,6 +128,26 @@ void TreeWatch::WatchNew(const std::string& path, ChangeList& out) {
   if (watch >= 0) WatchBelow(path, watch, &out);
 }
 
+void TreeWatch::Settle(const std::string& path, ChangeList& out) {
+  if (!subtree_) return;
+  std::vector<std::string> todo = UnsettledAt(path);
+  if (watches_.count(path) == 0 && (todo.empty() || todo.front() != path)) todo.insert(todo.begin(), path);
+  // Parents come first; a directory that a parent's listing watched is done.
+  for (const auto& dir : todo) {
+    unsettled_.erase(dir);
+    if (watches_.count(dir) == 0) WatchNew(dir, out);
+  }
+}
+
+std::vector<std::string> TreeWatch::UnsettledAt(const std::string& path) const {
+  std::vector<std::string> found;
+  if (unsettled_.count(path) != 0) found.push_back(path);
+  auto first = unsettled_.lower_bound(path + "/");
+  auto last = unsettled_.lower_bound(path + "0");
+  found.insert(found.end(), first, last);
+  return found;
+}
+
 std::vector<std::pair<std::string, int>> TreeWatch::Subtree(const std::string& path) const {
   std::vector<std::pair<std::string, int>> found;
   auto self = watches_.find(path);
@@ -121,11 +165,14 @@ void TreeWatch::DropSubtree(const std::string& path) {
     paths_.erase(watch);
     watches_.erase(sub);
   }
+  for (const auto& dir : UnsettledAt(path)) unsettled_.erase(dir);
 }
 
 void TreeWatch::MoveSubtree(const std::string& from, const std::string& to) {
   auto moving = Subtree(from);
   for (const auto& [sub, watch] : moving) watches_.erase(sub);
+  auto unsettled = UnsettledAt(from);
+  for (const auto& dir : unsettled) unsettled_.erase(dir);
   // A directory the move replaced went with it.
   DropSubtree(to);
   for (const auto& [sub, watch] : moving) {
@@ -133,6 +180,7 @@ void TreeWatch::MoveSubtree(const std::string& from, const std::string& to) {
     paths_[watch] = renamed;
     watches_[renamed] = watch;
   }
+  for (const auto& dir : unsettled) unsettled_.insert(to + dir.substr(from.size()));
 }
 
 void TreeWatch::Forget(int watch) {
@@ -147,6 +195,7 @@ void TreeWatch::Resync() {
   held_.clear();
   scanned_now_.clear();
   scanned_recent_.clear();
+  unsettled_.clear();
   auto old = std::move(paths_);
   paths_.clear();
   watches_.clear();
@@ -168,6 +217,7 @@ bool TreeWatch::Translate(const std::vector<WatchEvent>& batch, ChangeList& out)
   scanned_now_.clear();
   for (const auto& event : batch) {
     if (Has(event.flags, kWatchOverflow)) {
+      lost_ = true;
       Resync();
       return false;
     }
@@ -230,7 +280,12 @@ bool TreeWatch::Translate(const std::vector<WatchEvent>& batch, ChangeList& out)
       if (from != held_.end()) {
         Emit(out, kChangeRenamedOldName, from->path);
         Emit(out, kChangeRenamedNewName, path);
-        if (is_directory) MoveSubtree(from->path, path);
+        if (is_directory) {
+          MoveSubtree(from->path, path);
+          // A directory renamed before its watch (or one below it) took
+          // hold is watched now, and what it holds is reported as added.
+          Settle(path, out);
+        }
         held_.erase(from);
       } else {
         if (scanned_recent_.erase(key) != 0) continue;

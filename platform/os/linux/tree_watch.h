@@ -46,6 +46,9 @@ struct WatchEvent {
 // resource (the per-user watch limit, memory, descriptors), as opposed to a
 // directory that vanished or may not be read.
 bool IsResourceLimit(ErrorCode error);
+// True for the errors that mean the directory is no longer there (deleted,
+// renamed, or replaced by something that is not a directory).
+bool IsVanished(ErrorCode error);
 
 // One entry of a listed directory.
 struct ListedEntry {
@@ -61,8 +64,9 @@ class WatchBackend {
   // Returns the watch, or -1 with `error` set.
   virtual int AddWatch(const std::string& path, bool is_root, ErrorCode& error) = 0;
   virtual void RemoveWatch(int watch) = 0;
-  // Appends the entries of directory `path`; false when it cannot be read.
-  virtual bool List(const std::string& path, std::vector<ListedEntry>& entries) = 0;
+  // Appends the entries of directory `path`; 0, or the system error when it
+  // cannot be read.
+  virtual ErrorCode List(const std::string& path, std::vector<ListedEntry>& entries) = 0;
 };
 
 // Keeps one watch for the root and, for a subtree watch, one for every
@@ -80,8 +84,14 @@ class WatchBackend {
 //   once. A second half without a first is an addition (1).
 // - A renamed directory's watches carry its new path; a directory deleted or
 //   moved out of the tree leaves no watch behind.
+// - A directory renamed before its watch took hold (gone when its creation or
+//   move-in is handled, or between its watch and its listing) is watched
+//   under its new name when the rename pairs, and what it holds is reported
+//   as added then, once; so is one below a renamed directory.
 // - A batch that reports a queue overflow is dropped whole, and the watches
 //   are rebuilt from the tree as it is now.
+// - Changes count as lost (TakeLost) after an overflow and when a directory
+//   that is there cannot be watched or listed (a system limit, no access).
 class TreeWatch {
  public:
   TreeWatch(WatchBackend& backend, std::string root, bool subtree);
@@ -97,6 +107,9 @@ class TreeWatch {
   bool Translate(const std::vector<WatchEvent>& batch, ChangeList& out);
   // True while a rename's first half waits for the next batch.
   bool HasHeldRename() const { return !held_.empty(); }
+  // True once when changes were lost since the previous call.
+  bool TakeLost() { return std::exchange(lost_, false); }
+  void NoteLost() { lost_ = true; }
 
   std::size_t WatchCount() const { return paths_.size(); }
   // The relative path a watch stands for; null for an unknown watch.
@@ -114,6 +127,8 @@ class TreeWatch {
   int WatchAt(const std::string& path, ErrorCode& error);
   ErrorCode WatchBelow(const std::string& top, int top_watch, ChangeList* out);
   void WatchNew(const std::string& path, ChangeList& out);
+  void Settle(const std::string& path, ChangeList& out);
+  std::vector<std::string> UnsettledAt(const std::string& path) const;
   std::vector<std::pair<std::string, int>> Subtree(const std::string& path) const;
   void DropSubtree(const std::string& path);
   void MoveSubtree(const std::string& from, const std::string& to);
@@ -126,8 +141,10 @@ class TreeWatch {
   std::unordered_map<int, std::string> paths_;  // watch -> relative path
   std::map<std::string, int> watches_;          // relative path -> watch
   std::vector<HeldRename> held_;
-  Scanned scanned_now_;     // entries reported by listings during this batch
-  Scanned scanned_recent_;  // ... during the previous batch
+  Scanned scanned_now_;              // entries reported by listings during this batch
+  Scanned scanned_recent_;           // ... during the previous batch
+  std::set<std::string> unsettled_;  // directories whose watch did not take hold
+  bool lost_ = false;
 };
 
 }  // namespace zorvplatform::os::linux_backend

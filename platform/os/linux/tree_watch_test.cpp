@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,17 +32,59 @@ class FakeTree : public WatchBackend {
   void File(const std::string& path) { Link(path, false); }
   void Remove(const std::string& path) {
     for (auto it = entries_.begin(); it != entries_.end();)
-      it = it->first == path || it->first.rfind(path + "/", 0) == 0 ? entries_.erase(it) : std::next(it);
-    auto slash = path.rfind('/');
-    auto& siblings = entries_[path.substr(0, slash)];
-    std::erase_if(siblings, [&](const ListedEntry& e) { return e.name == path.substr(slash + 1); });
+      it = Below(it->first, path) ? entries_.erase(it) : std::next(it);
+    Unlink(path);
+  }
+  // Renames a directory; its watches follow it, as they follow an inode.
+  void Rename(const std::string& from, const std::string& to) {
+    auto move_keys = [&](auto& map) {
+      std::vector<std::pair<std::string, typename std::decay_t<decltype(map)>::mapped_type>> moved;
+      for (auto it = map.begin(); it != map.end();) {
+        if (!Below(it->first, from)) {
+          ++it;
+          continue;
+        }
+        moved.emplace_back(to + it->first.substr(from.size()), std::move(it->second));
+        it = map.erase(it);
+      }
+      for (auto& [key, value] : moved) map[key] = std::move(value);
+    };
+    move_keys(entries_);
+    move_keys(watches_);
+    Unlink(from);
+    Link(to, true);
   }
 
   int AddWatch(const std::string& path, bool, ErrorCode& error) override {
-    if (entries_.count(path) == 0) {
-      error = ENOENT;
-      return -1;
-    }
+    int watch = Watch(path, error);
+    if (watch >= 0 && after_add_) after_add_(path);
+    return watch;
+  }
+  void RemoveWatch(int watch) override {
+    live_.erase(watch);
+    std::erase_if(watches_, [&](const auto& w) { return w.second == watch; });
+  }
+  ErrorCode List(const std::string& path, std::vector<ListedEntry>& entries) override {
+    auto it = entries_.find(path);
+    if (it == entries_.end()) return ENOENT;
+    entries = it->second;
+    return 0;
+  }
+
+  int WatchOf(const std::string& path) const { return watches_.at(path); }
+  std::size_t LiveWatches() const { return live_.size(); }
+  int limit_ = -1;
+  std::map<std::string, ErrorCode> refuse_;            // AddWatch fails with this error
+  std::function<void(const std::string&)> after_add_;  // runs after a watch is added
+
+ private:
+  static bool Below(const std::string& path, const std::string& top) {
+    return path == top || path.rfind(top + "/", 0) == 0;
+  }
+  int Watch(const std::string& path, ErrorCode& error) {
+    auto refused = refuse_.find(path);
+    error = refused != refuse_.end() ? refused->second : entries_.count(path) == 0 ? ENOENT : 0;
+    if (error != 0) return -1;
     auto known = watches_.find(path);
     if (known != watches_.end()) return known->second;
     if (limit_ >= 0 && static_cast<int>(live_.size()) >= limit_) {
@@ -51,22 +94,11 @@ class FakeTree : public WatchBackend {
     live_.insert(next_);
     return watches_[path] = next_++;
   }
-  void RemoveWatch(int watch) override {
-    live_.erase(watch);
-    std::erase_if(watches_, [&](const auto& w) { return w.second == watch; });
+  void Unlink(const std::string& path) {
+    auto slash = path.rfind('/');
+    auto& siblings = entries_[path.substr(0, slash)];
+    std::erase_if(siblings, [&](const ListedEntry& e) { return e.name == path.substr(slash + 1); });
   }
-  bool List(const std::string& path, std::vector<ListedEntry>& entries) override {
-    auto it = entries_.find(path);
-    if (it == entries_.end()) return false;
-    entries = it->second;
-    return true;
-  }
-
-  int WatchOf(const std::string& path) const { return watches_.at(path); }
-  std::size_t LiveWatches() const { return live_.size(); }
-  int limit_ = -1;
-
- private:
   void Link(const std::string& path, bool is_directory) {
     auto slash = path.rfind('/');
     if (slash == 0 || slash == std::string::npos) return;
@@ -223,7 +255,10 @@ TEST_F(TreeWatchTest, OverflowDropsTheBatchAndRebuildsTheWatches) {
   fs_.Dir("/r/late");  // appeared while the queue was full
   fs_.Remove("/r/a");  // vanished while the queue was full
   Feed({Ev(root_, kWatchMovedFrom, "x", 5)});
+  EXPECT_FALSE(tree_.TakeLost());
   EXPECT_EQ(Feed({Ev(root_, kWatchCreated, "c"), Ev(-1, kWatchOverflow, "")}, false), std::vector<Change>{});
+  EXPECT_TRUE(tree_.TakeLost());
+  EXPECT_FALSE(tree_.TakeLost()) << "answered once";
   EXPECT_FALSE(tree_.HasHeldRename());
   EXPECT_EQ(tree_.WatchCount(), 2u);
   EXPECT_EQ(fs_.LiveWatches(), 2u);
@@ -249,6 +284,122 @@ TEST(TreeWatch, WatchLimitStopsTheStartButNotAGrowingTree) {
   ChangeList out;
   ASSERT_TRUE(grown.Translate({Ev(fs2.WatchOf("/r"), kWatchCreated | kDir, "d")}, out));
   EXPECT_EQ(Plain(out), (std::vector<Change>{{1, "d"}}));
+  EXPECT_TRUE(grown.TakeLost());
+}
+
+// A small tree (/r and /r/stage) with its own watch, for tests that need a
+// fresh one per case.
+struct World {
+  World() {
+    fs.Dir("/r");
+    fs.Dir("/r/stage");
+  }
+  std::vector<Change> Feed(const std::vector<WatchEvent>& batch) {
+    ChangeList out;
+    EXPECT_TRUE(tree.Translate(batch, out));
+    return Plain(out);
+  }
+  FakeTree fs;
+  TreeWatch tree{fs, "/r", true};
+};
+
+TEST(TreeWatch, RenameWatchesADirectoryWhoseWatchDidNotTakeHold) {
+  // Each case changes the tree and returns the batch that reports it: the
+  // directory is renamed by the time its creation or move-in is handled.
+  struct Row {
+    const char* name;
+    std::function<std::vector<WatchEvent>(FakeTree&)> act;
+    std::vector<Change> expected;
+    std::string watched;  // a directory watched afterwards
+  } rows[] = {
+      {"made and renamed at once",
+       [](FakeTree& fs) {
+         fs.Dir("/r/d2");
+         fs.File("/r/d2/f");
+         int r = fs.WatchOf("/r");
+         return std::vector{Ev(r, kWatchCreated | kDir, "d"), Ev(r, kWatchMovedFrom | kDir, "d", 1),
+                            Ev(r, kWatchMovedTo | kDir, "d2", 1)};
+       },
+       {{1, "d"}, {4, "d"}, {5, "d2"}, {1, "d2/f"}},
+       "d2"},
+      {"made in a watched folder that is renamed at once",
+       [](FakeTree& fs) {
+         int r = fs.WatchOf("/r"), stage = fs.WatchOf("/r/stage");
+         fs.Rename("/r/stage", "/r/final");
+         fs.Dir("/r/final/sub");
+         fs.File("/r/final/sub/f");
+         return std::vector{Ev(stage, kWatchCreated | kDir, "sub"), Ev(r, kWatchMovedFrom | kDir, "stage", 2),
+                            Ev(r, kWatchMovedTo | kDir, "final", 2)};
+       },
+       {{1, "stage/sub"}, {4, "stage"}, {5, "final"}, {1, "final/sub/f"}},
+       "final/sub"},
+      {"moved in and renamed at once",
+       [](FakeTree& fs) {
+         fs.Dir("/r/t2");
+         fs.Dir("/r/t2/u");
+         fs.File("/r/t2/u/f");
+         int r = fs.WatchOf("/r");
+         return std::vector{Ev(r, kWatchMovedTo | kDir, "t", 3), Ev(r, kWatchMovedFrom | kDir, "t", 4),
+                            Ev(r, kWatchMovedTo | kDir, "t2", 4)};
+       },
+       {{1, "t"}, {4, "t"}, {5, "t2"}, {1, "t2/u"}, {1, "t2/u/f"}},
+       "t2/u"},
+      {"renamed between its watch and its listing",
+       [](FakeTree& fs) {
+         fs.Dir("/r/d");
+         fs.File("/r/d/f");
+         fs.after_add_ = [&fs](const std::string& path) {
+           if (path == "/r/d") fs.Rename("/r/d", "/r/d2");
+         };
+         int r = fs.WatchOf("/r");
+         return std::vector{Ev(r, kWatchCreated | kDir, "d"), Ev(r, kWatchMovedFrom | kDir, "d", 5),
+                            Ev(r, kWatchMovedTo | kDir, "d2", 5)};
+       },
+       {{1, "d"}, {4, "d"}, {5, "d2"}, {1, "d2/f"}},
+       "d2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    World w;
+    ASSERT_EQ(w.tree.Start(), 0);
+    auto batch = row.act(w.fs);
+    EXPECT_EQ(w.Feed(batch), row.expected);
+    int watch = w.fs.WatchOf("/r/" + row.watched);
+    ASSERT_NE(w.tree.PathOf(watch), nullptr);
+    EXPECT_EQ(*w.tree.PathOf(watch), row.watched);
+    EXPECT_EQ(w.fs.LiveWatches(), w.tree.WatchCount()) << "a watch left behind";
+    EXPECT_EQ(w.Feed({Ev(watch, kWatchCreated, "g")}), (std::vector<Change>{{1, row.watched + "/g"}}));
+    EXPECT_FALSE(w.tree.TakeLost());
+  }
+}
+
+TEST(TreeWatch, ChangesAreLostWhenADirectoryThatIsThereCannotBeWatched) {
+  struct Row {
+    const char* name;
+    std::function<void(FakeTree&)> before_start;
+    std::function<void(FakeTree&)> before_batch;
+    bool lost;
+  } rows[] = {
+      {"gone before its watch", [](FakeTree&) {}, [](FakeTree&) {}, false},
+      {"not watchable", [](FakeTree&) {},
+       [](FakeTree& fs) {
+         fs.Dir("/r/d");
+         fs.refuse_["/r/d"] = EACCES;
+       },
+       true},
+      {"not watchable at the start", [](FakeTree& fs) { fs.refuse_["/r/stage"] = EACCES; }, [](FakeTree&) {},
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    World w;
+    row.before_start(w.fs);
+    ASSERT_EQ(w.tree.Start(), 0);
+    row.before_batch(w.fs);
+    w.Feed({Ev(w.fs.WatchOf("/r"), kWatchCreated | kDir, "d")});
+    EXPECT_EQ(w.tree.TakeLost(), row.lost);
+    EXPECT_FALSE(w.tree.TakeLost()) << "answered once";
+  }
 }
 
 TEST(TreeWatch, FolderOnlyWatchIgnoresSubdirectories) {

@@ -118,12 +118,13 @@ int InotifyTreeWatcher::SystemBackend::AddWatch(const std::string& path, bool is
 
 void InotifyTreeWatcher::SystemBackend::RemoveWatch(int watch) { set_.RemoveWatch(watch); }
 
-bool InotifyTreeWatcher::SystemBackend::List(const std::string& path, std::vector<ListedEntry>& entries) {
+ErrorCode InotifyTreeWatcher::SystemBackend::List(const std::string& path,
+                                                  std::vector<ListedEntry>& entries) {
   DirectoryReader reader;
-  if (reader.Open(path) != 0) return false;
+  if (ErrorCode error = reader.Open(path); error != 0) return error;
   DirectoryEntry entry;
   while (reader.Next(entry)) entries.push_back({std::string(entry.name), entry.is_directory});
-  return true;
+  return 0;
 }
 
 InotifyTreeWatcher::InotifyTreeWatcher(WatchSet set, std::string root, bool subtree)
@@ -143,11 +144,16 @@ bool InotifyTreeWatcher::IsPending() const { return tree_.HasHeldRename() || set
 void InotifyTreeWatcher::Fetch(ChangeList& out) {
   for (;;) {
     batch_.clear();
-    if (set_.ReadEvents(batch_) != 0) return;
+    if (set_.ReadEvents(batch_) != 0) {
+      tree_.NoteLost();
+      return;
+    }
     if (!tree_.Translate(batch_, out)) return;
     if (!set_.IsReadable()) return;
   }
 }
+
+bool InotifyTreeWatcher::TakeChangesLost() { return tree_.TakeLost(); }
 
 void InotifyTreeWatcher::Discard() {
   // The changes are read and dropped rather than left in the queue, so that
