@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace zorvplatform::os {
 namespace {
@@ -62,6 +63,13 @@ class DirectoryReadWatcher final : public TreeWatcher {
                                  nullptr) != FALSE;
   }
 
+  // A read that cannot be queued again ends the watch: what follows is lost.
+  bool Requeue() {
+    if (Queue()) return true;
+    lost_ = true;
+    return false;
+  }
+
   bool IsPending() const override { return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0; }
 
   void Fetch(ChangeList& out) override {
@@ -71,18 +79,23 @@ class DirectoryReadWatcher final : public TreeWatcher {
       ResetEvent(event_);
       // A read of zero bytes: the system's buffer overflowed and the details
       // of that batch are lost.
-      if (ok && bytes > 0) Collect(out);
-      if (!Queue()) return;
+      if (ok && bytes > 0)
+        Collect(out);
+      else
+        lost_ = true;
+      if (!Requeue()) return;
     }
   }
 
   void Discard() override {
     if (!IsPending()) return;
     DWORD bytes = 0;
-    GetOverlappedResult(directory_, &overlapped_, &bytes, FALSE);
+    if (!GetOverlappedResult(directory_, &overlapped_, &bytes, FALSE) || bytes == 0) lost_ = true;
     ResetEvent(event_);
-    Queue();
+    Requeue();
   }
+
+  bool TakeChangesLost() override { return std::exchange(lost_, false); }
 
  private:
   void Collect(ChangeList& out) const {
@@ -105,6 +118,7 @@ class DirectoryReadWatcher final : public TreeWatcher {
   HANDLE directory_;
   HANDLE event_;
   BOOL subtree_;
+  bool lost_ = false;
   OVERLAPPED overlapped_{};
   alignas(DWORD) BYTE buffer_[kBufferBytes + 1];
 };
