@@ -30,6 +30,13 @@ install(FILES ${PROJECT_BINARY_DIR}/platformConfig.cmake
   ${PROJECT_BINARY_DIR}/platformConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/platform COMPONENT development)
 
+# What a static link needs besides the library: the system's libraries.
+if(WIN32)
+  list(TRANSFORM PLATFORM_SYSTEM_LIBS PREPEND -l OUTPUT_VARIABLE system_libs)
+  string(JOIN " " PLATFORM_PC_LIBS_PRIVATE ${system_libs})
+else()
+  set(PLATFORM_PC_LIBS_PRIVATE "-ldl -lpthread")
+endif()
 configure_file(cmake/platform.pc.in ${PROJECT_BINARY_DIR}/platform.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/platform.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

@@ -7,6 +7,9 @@
 #if defined(_WIN32)
 #if defined(PLATFORM_BUILDING_LIBRARY)
 #define PLATFORM_API __declspec(dllexport)
+#elif defined(PLATFORM_STATIC)
+// Linked with the static library (or the library's objects): no import.
+#define PLATFORM_API
 #else
 #define PLATFORM_API __declspec(dllimport)
 #endif

@@ -1,13 +1,18 @@
 // The framework layer: the Windows-born base types of the interface.
 //
-// WCHAR is a UTF-16 code unit on every platform (WCHAR on Linux), and wide
-// literals are written _T("..."). CString, CFile and CFileException are the
+// WCHAR is a UTF-16 code unit on every platform (char16_t on Linux, wchar_t
+// on Windows), and wide literals are written _T("..."). CString, CFile and CFileException are the
 // library's own small classes with the operations the library and its callers
 // use; the platform records (SYSTEMTIME, FILETIME, TIME_ZONE_INFORMATION,
 // GUID) keep their Windows field names and layouts.
 //
 // The C library's wide functions work on 32-bit wchar_t on Linux and must not
 // be handed WCHAR text; the helpers at the end of this header take their place.
+//
+// On Windows the base types and records are the system's own (this header
+// includes <windows.h>, as every program there does), so callers mix the
+// library with system calls freely. Its macros apply alike to the library and
+// its callers: CString::LoadString is LoadStringW there, as callers expect.
 #pragma once
 
 #include <cstdarg>
@@ -15,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "libplatform/export.h"
 
@@ -22,7 +28,15 @@
 // Base types
 
 #if defined(_WIN32)
-using WCHAR = wchar_t;
+// The interface is wide throughout, so the system's macros take their wide
+// forms (LoadString is LoadStringW, as in every Unicode program).
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#include <windows.h>
 #define PLATFORM_WIDE_(x) L##x
 #else
 using WCHAR = char16_t;
@@ -37,8 +51,23 @@ namespace zorvplatform {
 // for wide text of its own.
 using WString = std::basic_string<WCHAR>;
 using WStringView = std::basic_string_view<WCHAR>;
+
+// The interface's char16_t forms. Where WCHAR is char16_t (Linux) the WCHAR
+// functions serve both; where it is another 16-bit type (wchar_t on Windows)
+// a char16_t form is an overload of its own, constrained by Char16Form, that
+// passes its text on as WCHAR units.
+template <class C>
+concept Char16Form = std::is_same_v<C, char16_t> && !std::is_same_v<C, WCHAR>;
+// The other way round: a WCHAR character where the interface takes a
+// char16_t one (on Windows, _T('x') is a wchar_t).
+template <class C>
+concept WcharForm = std::is_same_v<C, WCHAR> && !std::is_same_v<C, char16_t>;
+static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR must be a 16-bit unit");
+inline const WCHAR* AsWchar(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
+inline WStringView AsWchar(std::u16string_view text) { return {AsWchar(text.data()), text.size()}; }
 }  // namespace zorvplatform
 
+#if !defined(_WIN32)
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -87,13 +116,11 @@ struct SYSTEMTIME {
   WORD wSecond;
   WORD wMilliseconds;
 };
-static_assert(sizeof(SYSTEMTIME) == 16);
 
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 };
-static_assert(sizeof(FILETIME) == 8);
 
 struct TIME_ZONE_INFORMATION {
   LONG Bias;
@@ -104,7 +131,6 @@ struct TIME_ZONE_INFORMATION {
   SYSTEMTIME DaylightDate;
   LONG DaylightBias;
 };
-static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
 
 struct GUID {
   std::uint32_t Data1;
@@ -112,6 +138,12 @@ struct GUID {
   std::uint16_t Data3;
   std::uint8_t Data4[8];
 };
+#endif  // !_WIN32
+
+static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4);
+static_assert(sizeof(SYSTEMTIME) == 16);
+static_assert(sizeof(FILETIME) == 8);
+static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
 static_assert(sizeof(GUID) == 16);
 
 // ---------------------------------------------------------------------------

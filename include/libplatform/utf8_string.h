@@ -8,7 +8,7 @@
 //   a byte limit other than default_max_utf8_bytes is given, cut before the
 //   first fault. The loose check admits overlong 3- and 4-byte forms, encoded
 //   surrogates and values above U+10FFFF; utf8_check stops at them.
-// - 16-bit text (WCHAR, UTF-16) and 32-bit text (char32_t) are encoded unit by
+// - 16-bit text (WCHAR or char16_t, UTF-16) and 32-bit text (char32_t) are encoded unit by
 //   unit: surrogate pairs become 4-byte sequences, an unpaired surrogate (high
 //   or low) its own 3-byte sequence, a 32-bit unit above U+10FFFF nothing.
 // - A null text pointer counts as empty text.
@@ -62,12 +62,17 @@ class PLATFORM_API CUtf8String {
   // One character: an 8-bit one (repaired as text is), a 16-bit unit.
   CUtf8String(char c);      // NOLINT
   CUtf8String(char16_t c);  // NOLINT
+  template <zorvplatform::WcharForm C>
+  CUtf8String(C c) : CUtf8String(static_cast<char16_t>(c)) {}  // NOLINT
   // With the default limit the text is repaired; any other limit cuts it to
   // the longest loosely well-formed prefix of at most that many bytes.
   CUtf8String(const char* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);  // NOLINT
   // Encodes, then cuts at the last character boundary within the limit.
   CUtf8String(const WCHAR* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);     // NOLINT
   CUtf8String(const char32_t* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);  // NOLINT
+  template <zorvplatform::Char16Form C>
+  CUtf8String(const C* text, unsigned int max_utf8_bytes = default_max_utf8_bytes)  // NOLINT
+      : CUtf8String(zorvplatform::AsWchar(text), max_utf8_bytes) {}
   CUtf8String(const CUtf8String& other) = default;
   // Takes other's bytes; `other` is left empty.
   CUtf8String(CUtf8String&& other) noexcept;
@@ -80,8 +85,12 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator=(char c);
   CUtf8String& operator=(const char* text);
   CUtf8String& operator=(const WCHAR* text);
+  template <zorvplatform::Char16Form C>
+  CUtf8String& operator=(const C* text) { return *this = zorvplatform::AsWchar(text); }
   CUtf8String& operator=(const char32_t* text);
   CUtf8String& operator=(char16_t c);
+  template <zorvplatform::WcharForm C>
+  CUtf8String& operator=(C c) { return *this = static_cast<char16_t>(c); }
   CUtf8String& operator=(char32_t c);
   CUtf8String& operator=(const CUtf8String& other);
   CUtf8String& operator=(CUtf8String&& other) noexcept;
@@ -93,7 +102,11 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator+=(const char* text);
   CUtf8String& operator+=(char c);
   CUtf8String& operator+=(char16_t c);
+  template <zorvplatform::WcharForm C>
+  CUtf8String& operator+=(C c) { return *this += static_cast<char16_t>(c); }
   CUtf8String& operator+=(const WCHAR* text);
+  template <zorvplatform::Char16Form C>
+  CUtf8String& operator+=(const C* text) { return *this += zorvplatform::AsWchar(text); }
   CUtf8String& operator+=(const CString& text);
 
   // The zero-terminated bytes, valid until the string next changes.

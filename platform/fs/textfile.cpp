@@ -306,7 +306,7 @@ FILE* OpenTextFileForAppend(const CString& path, unsigned int bufferSize) {
   return OpenText(path, os::TextOpen::Append, bufferSize);
 }
 
-WCHAR ReadUtf16CharFromTextFile(FILE* file) {
+char16_t ReadUtf16CharFromTextFile(FILE* file) {
   if (file == nullptr) return kEndOfFile;
   {
     std::lock_guard<std::mutex> lock(g_pending_mutex);

@@ -633,10 +633,10 @@ CString CStringFromUtf8String(const char* text) {
   std::size_t n = std::strlen(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
   if (n <= kShortText) {
-    char16_t buffer[kShortText];
-    return CString(std::u16string_view(buffer, DecodeValidPrefix(s, n, buffer)));
+    WCHAR buffer[kShortText];
+    return CString(WStringView(buffer, DecodeValidPrefix(s, n, buffer)));
   }
-  if (n > static_cast<std::size_t>(INT_MAX)) return CString(std::u16string_view(CUtf8String::ToWide(text)));
+  if (n > static_cast<std::size_t>(INT_MAX)) return CString(AsWchar(CUtf8String::ToWide(text)));
   CString wide;
   std::size_t units = DecodeValidPrefix(s, n, wide.GetBufferSetLength(static_cast<int>(n)));
   wide.ReleaseBuffer(static_cast<int>(units));

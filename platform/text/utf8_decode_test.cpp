@@ -159,8 +159,8 @@ TEST(Utf8Decode, ToWide) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(Hex(r.in));
-    EXPECT_EQ(Hex16(CUtf8String::ToWide(r.in.c_str())), Hex16(r.out));
-    EXPECT_EQ(Hex16(CUtf8String{std::string(r.in)}.ToWide()), Hex16(r.out));
+    EXPECT_EQ(Hex16(zorvplatform::AsWchar(CUtf8String::ToWide(r.in.c_str()))), Hex16(r.out));
+    EXPECT_EQ(Hex16(zorvplatform::AsWchar(CUtf8String{std::string(r.in)}.ToWide())), Hex16(r.out));
   }
   EXPECT_TRUE(CUtf8String::ToWide(nullptr).empty());
 
@@ -290,7 +290,7 @@ TEST(Utf8Decode, MatchesPythonStrictDecoder) {
     std::getline(answers, expected_hex);
     SCOPED_TRACE(Hex(s));
     EXPECT_EQ(Check(s), expected_len);
-    zorvplatform::WString wide = CUtf8String::ToWide(s.c_str());
+    zorvplatform::WString wide(zorvplatform::AsWchar(CUtf8String::ToWide(s.c_str())));
     std::string hex;
     static const char digits[] = "0123456789abcdef";
     for (WCHAR u : wide)

@@ -40,6 +40,15 @@ int UsageError(const char* name, const std::string& why = {});
 // "YYYY-MM-DD hh:mm:ss UTC" for seconds since 1970.
 std::string UtcText(long seconds);
 
+// The program's arguments as UTF-8. Windows: read from the wide command
+// line, and the standard streams are switched to binary so that bytes pass
+// through unchanged, as they do on Linux.
+Args ProcessArguments(int argc, char** argv);
+
+// Runs argv (looked up on PATH, no shell) and gives its exit code, 128 + the
+// signal that ended it (Linux), or 127 when it could not be started.
+int RunCommand(const Args& argv);
+
 // Text conversions for output and arguments.
 std::string Utf8(const CString& text);
 CString Wide(const std::string& text);

@@ -427,4 +427,8 @@ int Main(const Args& args) {
 }  // namespace
 }  // namespace platformctl
 
-int main(int argc, char** argv) { return platformctl::Main(platformctl::Args(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  platformctl::Args arguments = platformctl::ProcessArguments(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return platformctl::Main(arguments);
+}
