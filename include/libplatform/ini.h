@@ -117,7 +117,7 @@ class PLATFORM_API CIniFile {
   // with the partial model of FromText for text that does not parse. Other
   // CFileException* of the file pass through.
   bool Load(CFile& file);
-  // False, with the model untouched, when the file cannot be opened.
+  // False, with the model untouched, when the file cannot be opened or read.
   bool Load(const WCHAR* path);
   // Replaces an open file's content with this model's text. False, writing
   // nothing, when !HasTextForm(). A write failure throws CException(-3). The
@@ -128,10 +128,13 @@ class PLATFORM_API CIniFile {
   // not written (its bytes and time stamps stay); when only the spelling of
   // names differs the file keeps its own. A new content goes to a temporary
   // file in the same folder, which is flushed and renamed over the file
-  // (keeping its permission bits), so the file always holds the old or the
-  // new content. False, with nothing changed, when the file cannot be
-  // opened, does not load, or when !HasTextForm(); CException(-3) when
-  // writing fails (the old content stays).
+  // (keeping its owner, group and permission bits; where it cannot, the
+  // file is rewritten in place, room reserved first), so the file always
+  // holds the old or the new content; a new file appears complete. False,
+  // with nothing changed, when the file cannot be opened, created or read,
+  // does not load, or when !HasTextForm(); CException(-3) when writing
+  // fails: the old content stays, unless the folder could not be flushed
+  // after the new file took its place (the new content is visible then).
   bool Save(const WCHAR* path) const;
 
  private:

@@ -81,6 +81,21 @@ TEST(CFileLock, OtherFailuresGiveCodeZeroAtOnce) {
   EXPECT_TRUE(Exists(dir.Path("d.lck")));
 }
 
+TEST(CFileLock, ALinkPlantedAtTheLockFileIsRefused) {
+  // In a shared folder, a link at the lock file's name must not make the
+  // taker create or lock the file it points to.
+  TempDir dir;
+  ASSERT_EQ(symlink(dir.Path("victim").c_str(), dir.Path("a.ini.lck").c_str()), 0);
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 0);
+  EXPECT_FALSE(Exists(dir.Path("victim")));
+  dir.WriteFile("victim", "x");
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
+  EXPECT_EQ(dir.ReadFile("victim"), "x");
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.Path("a.ini.lck").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST(CFileLock, StaleLockFileDoesNotBlock) {
   TempDir dir;
   dir.WriteFile("a.ini.lck", "left behind");

@@ -264,23 +264,13 @@ class TextStream final : public os::StreamFunctions {
 
 FILE* OpenText(const CString& path, os::TextOpen mode, unsigned int bufferSize) {
   if (path.IsEmpty()) return nullptr;
-  auto file = os::OpenTextFile(fs::Native(path.View()), mode);
+  std::string head;
+  auto file = os::OpenTextFile(fs::Native(path.View()), mode, mode == os::TextOpen::Read ? "" : kUtf8Mark,
+                               mode == os::TextOpen::Append ? &head : nullptr);
   if (!file) return nullptr;
-  Encoding encoding = Encoding::Utf8;
-  if (mode != os::TextOpen::Read) {
-    char head[3] = {};
-    os::Result<std::size_t> n =
-        mode == os::TextOpen::Append ? os::ReadSome(*file, head, sizeof head) : std::size_t{0};
-    if (n && *n == 0) {
-      if (os::Status marked = os::WriteFull(*file, kUtf8Mark, 3); !marked) n = marked;
-    } else if (n && *n >= 2 && head[0] == '\xFF' && head[1] == '\xFE') {
-      encoding = Encoding::Utf16Le;
-    }
-    if (!n) {
-      (void)os::CloseFile(*file);
-      return nullptr;
-    }
-  }
+  // Appending to a file marked UTF-16LE goes on in UTF-16LE.
+  const Encoding encoding =
+      head.size() >= 2 && head[0] == '\xFF' && head[1] == '\xFE' ? Encoding::Utf16Le : Encoding::Utf8;
   auto functions = std::make_unique<TextStream>(*file, mode, encoding);
   TextStream* stream_functions = functions.get();
   const char* fopen_mode = mode == os::TextOpen::Read ? "r" : mode == os::TextOpen::Write ? "w" : "a";
@@ -338,10 +328,13 @@ char16_t ReadUtf16CharFromTextFile(FILE* file) {
   return static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
 }
 
-void CloseTextFile(FILE* file) {
-  if (file == nullptr) return;
+bool CloseTextFile(FILE* file) {
+  if (file == nullptr) return false;
   DropPending(file);  // also for a stream of another origin
-  std::fclose(file);
+  // A write that failed earlier has lost its data as surely as a failed
+  // final flush.
+  const bool failedBefore = std::ferror(file) != 0;
+  return std::fclose(file) == 0 && !failedBefore;
 }
 
 }  // namespace zorvplatform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -427,6 +428,43 @@ TEST_F(IniSavePath, ConcurrentSaversAndLoaders) {
   }
   EXPECT_EQ(saver.Wait(), 0);
   EXPECT_EQ(loads, 200);
+}
+
+TEST_F(IniSavePath, LoadersFindNoFileOrTheWholeNewOne) {
+  // A saver creates the file again and again (it is removed in between)
+  // while loaders in other threads and in another process load it: a load
+  // finds no file or the whole model, never a file still being created.
+  CIniFile model;
+  for (int i = 0; i < 50; ++i) {
+    CString key;
+    key.Format(_T("key%d"), i);
+    model.WriteValue(_T("S"), key, _T("value"));
+  }
+  ASSERT_TRUE(model.Save(Path()));
+  CIniFile saved;
+  ASSERT_TRUE(saved.Load(Path()));
+  const std::string expected = Dump(saved);
+  const std::string stop = dir_.Path("stop");
+  auto load = [&] {
+    int wrong = 0;
+    for (int i = 0; i < 200000 && !fs::exists(stop); ++i) {
+      CIniFile now;
+      if (now.Load(Path()) && Dump(now) != expected) ++wrong;
+    }
+    return wrong;
+  };
+  testsupport::ChildProcess other([&] { return load() == 0 ? 0 : 1; });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> loaders;
+  for (int i = 0; i < 2; ++i) loaders.emplace_back([&] { wrong += load(); });
+  for (int round = 0; round < 100; ++round) {
+    fs::remove(dir_.Path("f.ini"));
+    ASSERT_TRUE(model.Save(Path()));
+  }
+  dir_.WriteFile("stop", "");
+  for (auto& t : loaders) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(other.Wait(), 0);
 }
 
 TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {

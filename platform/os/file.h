@@ -17,6 +17,7 @@
 
 #include "libplatform/framework.h"
 #include "platform/os/error.h"
+#include "platform/os/file_info.h"
 
 namespace zorvplatform::os {
 
@@ -81,30 +82,74 @@ Status MoveNoReplace(const std::string& from, const std::string& to);
 // a new file in its place since it was opened).
 bool IsOpenFileAt(FileHandle handle, const std::string& path);
 
-// ---- replacing a file's content
+// ---- writing whole files safely
 
 // Replaces the content of the file open as `handle` at `path` with `count`
 // bytes, so that the path names the old or the new content whatever happens:
 // the bytes go to a new, locked file in the same folder with the old file's
-// permissions (and owner and group where the caller may set them), which is
-// flushed and renamed over the path; then the folder is flushed. A symbolic
-// link is followed, so the link stays and its target is replaced. When the
-// folder lets no file be created, the open file is rewritten in place
-// instead. After a failure nothing of the new file is left and the old file
-// is untouched.
+// permissions, owner and group, which is flushed and renamed over the path;
+// then the folder is flushed. A symbolic link is followed, so the link stays
+// and its target is replaced.
+//
+// When no such file can be made (the folder lets no file be created, or
+// may not be read for its flush, or the caller may not give the new file
+// the old owner and group), the open file is rewritten in place instead:
+// the room for the new content is reserved first, then the bytes are
+// written over the old ones, flushed and the file cut to length; a failure
+// on the way writes the old content back.
+//
+// A failure reports that the path still names the old content, with one
+// exception: when the folder cannot be flushed after the rename (the new
+// content is in place, but a crash could bring the old file back). A file
+// system that cannot flush a folder at all counts as success. After a
+// failure nothing of the new file is left, unless removing it failed too.
 Status ReplaceFileContent(FileHandle handle, const std::string& path, const void* data, std::size_t count);
+
+// A file being made for a path that has none: written beside it and put in
+// place complete, so that a reader of the path sees no file or the whole
+// content. Moves, but is not copied; a file never put in place is removed
+// on destruction.
+class NewFile {
+ public:
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&& other) noexcept;
+  ~NewFile();
+
+  struct State;
+
+ private:
+  friend Result<NewFile> CreateNewFile(const std::string& path);
+  friend Status CommitNewFile(NewFile& file, const void* data, std::size_t count);
+  explicit NewFile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// Starts a new file for `path`: an empty, locked file in the same folder
+// that no reader of `path` sees yet. Fails as creating `path` would (a
+// missing folder, no right to create a file there).
+Result<NewFile> CreateNewFile(const std::string& path);
+// Writes `count` bytes into the new file, flushes it and puts it in place
+// at its path without replacing anything, then flushes the folder. Fails
+// with kErrorExists, changing nothing, when a file appeared at the path
+// meanwhile. A failure reports that the path still names no file, except
+// when the folder cannot be flushed after the file was put in place (a
+// file system that cannot flush a folder at all counts as success).
+Status CommitNewFile(NewFile& file, const void* data, std::size_t count);
 
 // ---- lock files
 
 // A lock file this process holds.
 struct HeldLockFile {
   FileHandle handle = kNoFile;
+  FileIdentity identity;
 };
 
 // Takes the exclusive lock of the lock file `path` (created when missing) in
 // one attempt: kErrorWouldBlock when another opener holds it, another error
-// when it cannot be had at all. A lock file that its holder deleted while we
-// opened it is never held: the attempt repeats on what the path names now.
+// when it cannot be had at all (a symbolic link at `path` is refused). A
+// lock file that its holder deleted while we opened it is never held: the
+// attempt repeats on what the path names now. A failed attempt leaves no
+// lock file that it created, unless removing it failed too.
 Result<HeldLockFile> TryLockFile(const std::string& path);
 // Deletes the lock file (when `path` still names the held file) and then
 // lets the lock go. Never fails; a lock file that cannot be deleted stays.
@@ -113,10 +158,17 @@ void ReleaseLockFile(const std::string& path, const HeldLockFile& lock);
 // ---- text files
 
 enum class TextOpen { Read, Write, Append };
-// Opens a text file without share modes, as text streams are: Read needs an
-// existing file, Write creates the file or empties it, Append creates the
-// file or keeps it.
-Result<FileHandle> OpenTextFile(const std::string& path, TextOpen mode);
+// Opens a text file without share modes, as text streams are. Read needs an
+// existing file and starts at its beginning. Write creates the file or
+// empties it, leaving `start` (its byte-order mark) as its content, and
+// writes on after it: an existing file gives up its content only once
+// `start` is written over its beginning. Append creates the file or keeps
+// it, writing `start` into a file that is new or empty, and writes at the
+// end; `head` (when given) receives the first bytes (at most 4) that the
+// file held before. A failure leaves the file as it was, and removes a file
+// that this call created.
+Result<FileHandle> OpenTextFile(const std::string& path, TextOpen mode, std::string_view start = {},
+                                std::string* head = nullptr);
 
 // What a C stream built by OpenFunctionStream asks of its owner.
 class StreamFunctions {
