@@ -15,7 +15,7 @@ using testsupport::U8;
 class RegionalText : public ::testing::Test {
  protected:
   RegionalText()
-      : tz_("UTC0"), locale_("LC_ALL", "C"), profile_(kIntlProfileVariable, dir_.Path("win.ini").c_str()) {
+      : tz_("UTC0"), locale_("C"), profile_(kIntlProfileVariable, dir_.Path("win.ini").c_str()) {
     Settings("");
   }
   ~RegionalText() override { RefreshDateTimeFormat(); }
@@ -39,7 +39,7 @@ class RegionalText : public ::testing::Test {
 
   testsupport::TempDir dir_;
   testsupport::ScopedTZ tz_;
-  testsupport::ScopedEnv locale_;
+  testsupport::ScopedLocale locale_;
   testsupport::ScopedEnv profile_;
 };
 
@@ -193,9 +193,9 @@ TEST(RegionalLocale, ValuesFromTheLocaleFormats) {
 }
 
 TEST(RegionalLocale, CLocaleGivesNoValues) {
-  testsupport::ScopedEnv all("LC_ALL", "C.UTF-8");
+  testsupport::ScopedLocale all("C.UTF-8");
   EXPECT_TRUE(os::LocaleIntlValues().empty());
-  testsupport::ScopedEnv none("LC_ALL", "xx_NOWHERE.UTF-8");
+  testsupport::ScopedLocale none("xx_NOWHERE.UTF-8");
   EXPECT_TRUE(os::LocaleIntlValues().empty());
 }
 

@@ -43,6 +43,11 @@ TempDir::~TempDir() {
 
 CString TempDir::WPath(const std::string& name) const { return W(Path(name)); }
 
+void TempDir::MakeDir(const std::string& name) const {
+  std::error_code ec;
+  if (!std::filesystem::create_directory(Path(name), ec)) ADD_FAILURE() << "cannot create " << Path(name);
+}
+
 void TempDir::WriteFile(const std::string& name, const std::string& bytes) const {
   std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -74,6 +79,11 @@ ScopedEnv::~ScopedEnv() {
 
 ScopedTZ::ScopedTZ(const char* tz) : env_("TZ", tz) { tzset(); }
 ScopedTZ::~ScopedTZ() { tzset(); }
+
+bool LinkExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
 
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input) {
   ChildResult result;
