@@ -12,7 +12,6 @@
 using namespace zorvplatform;
 using testsupport::TempDir;
 using testsupport::U8;
-using testsupport::W;
 
 namespace {
 

@@ -279,7 +279,7 @@ std::FILE* OpenFunctionStream(std::unique_ptr<StreamFunctions> functions, const 
     functions->Close();
     return nullptr;
   }
-  functions.release();
+  (void)functions.release();  // the stream owns them now; CookieClose frees them
   return stream;
 }
 
