@@ -66,6 +66,7 @@ void EmitNumber(zorvplatform::WString& out, const Directive& directive, char con
     switch (directive.size) {
       case Directive::Short: print(static_cast<long long>(static_cast<short>(va_arg(args, int)))); break;
       case Directive::LongLong: print(va_arg(args, long long)); break;
+      // NOLINTNEXTLINE(bugprone-branch-clone): va_arg reads a different type in each branch
       case Directive::SizeT: print(static_cast<long long>(va_arg(args, std::size_t))); break;
       default: print(static_cast<long long>(va_arg(args, int))); break;  // l is 32 bits, as on Windows
     }
@@ -75,6 +76,7 @@ void EmitNumber(zorvplatform::WString& out, const Directive& directive, char con
         print(static_cast<unsigned long long>(static_cast<unsigned short>(va_arg(args, unsigned int))));
         break;
       case Directive::LongLong: print(va_arg(args, unsigned long long)); break;
+      // NOLINTNEXTLINE(bugprone-branch-clone): va_arg reads a different type in each branch
       case Directive::SizeT: print(static_cast<unsigned long long>(va_arg(args, std::size_t))); break;
       default: print(static_cast<unsigned long long>(va_arg(args, unsigned int))); break;
     }

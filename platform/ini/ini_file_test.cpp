@@ -113,7 +113,7 @@ TEST(IniLoad, OddAndBrokenBytes) {
 TEST(IniLoad, RefusedBeforeParsingLeavesTheModel) {
   CIniFile ini;
   ini.WriteValue(_T("S"), _T("k"), _T("v"));
-  MemoryFile bigEndian("\xFE\xFF\0[\0S\0]");
+  MemoryFile bigEndian(std::string("\xFE\xFF\0[\0S\0]", 8));
   EXPECT_FALSE(ini.Load(bigEndian));
   MemoryFile shortRead("[T]\nk=v\n");
   shortRead.LimitReads(3);

@@ -147,7 +147,7 @@ bool CGrowableBuffer::FromString(const WCHAR* text) {
     if (HexValue(text[i]) < 0) return false;
   auto bytes = static_cast<unsigned int>(length / 2);
   if (AllocMem(bytes, false) == nullptr) return false;
-  for (unsigned int i = 0; i < bytes; ++i)
+  for (std::size_t i = 0; i < bytes; ++i)
     m_pMem[i] = static_cast<unsigned char>(HexValue(text[2 * i]) << 4 | HexValue(text[2 * i + 1]));
   return true;
 }
@@ -156,7 +156,7 @@ void CGrowableBuffer::ToString(CString& text) const {
   if (m_dataSize == 0 || m_pMem == nullptr) return;
   static constexpr WCHAR kDigits[] = _T("0123456789abcdef");
   zorvplatform::WString hex(static_cast<std::size_t>(m_dataSize) * 2, _T('0'));
-  for (unsigned int i = 0; i < m_dataSize; ++i) {
+  for (std::size_t i = 0; i < m_dataSize; ++i) {
     hex[2 * i] = kDigits[m_pMem[i] >> 4];
     hex[2 * i + 1] = kDigits[m_pMem[i] & 0x0F];
   }

@@ -28,6 +28,11 @@ TempDir::~TempDir() {
 
 CString TempDir::WPath(const std::string& name) const { return W(Path(name)); }
 
+void TempDir::MakeDir(const std::string& name) const {
+  std::error_code ec;
+  if (!std::filesystem::create_directory(Path(name), ec)) ADD_FAILURE() << "cannot create " << Path(name);
+}
+
 void TempDir::WriteFile(const std::string& name, const std::string& bytes) const {
   std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -38,6 +43,11 @@ std::string TempDir::ReadFile(const std::string& name) const {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool LinkExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 int RunInChildProcess(const std::function<int()>& body) { return ChildProcess(body).Wait(); }

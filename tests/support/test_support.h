@@ -25,6 +25,9 @@ class TempDir {
   // path() + "/" + name, as UTF-8 and as 16-bit text.
   std::string Path(const std::string& name) const { return path_ + "/" + name; }
   CString WPath(const std::string& name) const;
+  // Creates the directory `name` (its parent must exist); a failure fails the
+  // test.
+  void MakeDir(const std::string& name) const;
   void WriteFile(const std::string& name, const std::string& bytes) const;
   std::string ReadFile(const std::string& name) const;
 
@@ -56,6 +59,20 @@ class ScopedTZ {
  private:
   ScopedEnv env_;
 };
+
+// Pins the locale the library reads (LC_ALL) for a scope; null unsets it, so
+// that LC_TIME and LANG decide.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* locale) : env_("LC_ALL", locale) {}
+
+ private:
+  ScopedEnv env_;
+};
+
+// Whether anything is at `path`, a dangling symbolic link included (the link
+// is not followed).
+bool LinkExists(const std::string& path);
 
 // Runs a command (argv[0] is looked up on PATH) and collects its exit code
 // and standard output; standard input gets `input`.
