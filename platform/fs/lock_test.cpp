@@ -81,7 +81,7 @@ TEST(CFileLock, ALinkPlantedAtTheLockFileIsRefused) {
   TempDir dir;
   ASSERT_EQ(symlink(dir.Path("victim").c_str(), dir.Path("a.ini.lck").c_str()), 0);
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 0);
-  EXPECT_FALSE(Exists(dir.Path("victim")));
+  EXPECT_FALSE(LinkExists(dir.Path("victim")));
   dir.WriteFile("victim", "x");
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
   EXPECT_EQ(dir.ReadFile("victim"), "x");
