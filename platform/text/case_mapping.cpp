@@ -5,6 +5,8 @@
 #include <string>
 
 #include "libplatform/utf8_string.h"
+#include "platform/core/little_endian.h"
+#include "platform/core/utf8_sequence.h"
 #include "platform/text/case_tables.h"
 #include "platform/text/utf8_internal.h"
 
@@ -46,17 +48,6 @@ inline std::uint64_t MapAsciiWord(std::uint64_t word) {
   std::uint64_t beyond_last = word + (0x80 - first - 26) * kOnes;
   std::uint64_t letters = (at_least_first & ~beyond_last & kHighBits) >> 2;
   return kLower ? (word | letters) : (word & ~letters);
-}
-
-// UTF-8 form of `cp` in the low bytes of the result (first byte lowest),
-// and its length; length 0 above U+10FFFF.
-inline std::uint32_t EncodeWord(char32_t cp, unsigned& length) {
-  std::uint32_t two = (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8;
-  std::uint32_t three = (0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16;
-  std::uint32_t four = (0xF0 | cp >> 18) | (0x80 | (cp >> 12 & 0x3F)) << 8 | (0x80 | (cp >> 6 & 0x3F)) << 16 |
-                       (0x80u | (cp & 0x3F)) << 24;
-  length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : cp <= 0x10FFFF ? 4 : 0;
-  return cp < 0x80 ? cp : cp < 0x800 ? two : cp < 0x10000 ? three : four;
 }
 
 // Maps the ASCII bytes s[0, n) into out (which may be s).
@@ -128,7 +119,7 @@ std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const
       i += 8;
       continue;
     }
-    LooseChar c = DecodeLoose(static_cast<std::uint32_t>(utf8::LittleEndian64(word)));
+    LooseChar c = DecodeLoose(LoadLittleEndian32(s + i));
     if (!c.well_formed || table.Map(c.cp) != c.cp) return i;
     i += c.length;
   }
@@ -221,13 +212,9 @@ void MapCase(std::string& bytes, const CaseTable& table) {
       for (std::size_t k = 1; k < step && k < 4; ++k) b[k] = s[i + k];
     }
     i += step;
-    char32_t cp2 = char32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
-    char32_t cp3 = char32_t(b[0] & 0x0F) << 12 | char32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
-    char32_t cp4 = char32_t(b[0] & 0x07) << 18 | char32_t(b[1] & 0x3F) << 12 | char32_t(b[2] & 0x3F) << 6 |
-                   (b[3] & 0x3F);
-    char32_t cp = length == 2 ? cp2 : length == 3 ? cp3 : length == 4 ? cp4 : 0;
+    char32_t cp = length <= 4 ? utf8::SequenceValue(b, length) : 0;
     unsigned written;
-    std::uint32_t word = EncodeWord(table.Map(cp), written);
+    std::uint32_t word = utf8::EncodeSequenceWord(table.Map(cp), written);
     o[0] = static_cast<char>(word);
     o[1] = static_cast<char>(word >> 8);
     o[2] = static_cast<char>(word >> 16);

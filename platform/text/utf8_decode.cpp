@@ -12,6 +12,7 @@
 #endif
 
 #include "libplatform/utf8_string.h"
+#include "platform/core/little_endian.h"
 #include "platform/text/utf8_internal.h"
 
 namespace zorvplatform::utf8 {
@@ -26,35 +27,6 @@ inline std::uint64_t Load64(const unsigned char* p) {
   return word;
 }
 
-inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the strictly valid sequence whose lead byte 0x80-0xFF is s[i], or
-// 0. Needs i < n; reads only below n.
-inline std::size_t StrictSequence(const unsigned char* s, std::size_t i, std::size_t n) {
-  unsigned char lead = s[i];
-  std::size_t left = n - i;
-  if (lead < 0xC2) return 0;
-  if (lead < 0xE0) {
-    if (left < 2 || !IsContinuation(s[i + 1])) return 0;
-    return 2;
-  }
-  if (lead < 0xF0) {
-    if (left < 3) return 0;
-    unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong form
-    unsigned char hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogate
-    if (s[i + 1] < lo || s[i + 1] > hi || !IsContinuation(s[i + 2])) return 0;
-    return 3;
-  }
-  if (lead < 0xF5) {
-    if (left < 4) return 0;
-    unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;  // no overlong form
-    unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-    if (s[i + 1] < lo || s[i + 1] > hi || !IsContinuation(s[i + 2]) || !IsContinuation(s[i + 3])) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n) {
@@ -64,7 +36,7 @@ std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n) {
       ++i;
       continue;
     }
-    std::size_t length = StrictSequence(s, i, n);
+    std::size_t length = ValidSequenceLength(s + i, n - i);
     if (length == 0) break;
     i += length;
   }
@@ -83,7 +55,7 @@ std::size_t ValidPrefixWords(const unsigned char* s, std::size_t n) {
       ++i;
       continue;
     }
-    std::size_t length = StrictSequence(s, i, n);
+    std::size_t length = ValidSequenceLength(s + i, n - i);
     if (length == 0) return i;
     i += length;
   }
@@ -194,7 +166,7 @@ inline unsigned WidenAscii16(const unsigned char* s, char16_t* o) {
   }
 #endif
   for (int k = 0; k < 16; ++k) o[k] = s[k];
-  std::uint64_t low = LittleEndian64(Load64(s)) & kHighBits, high = LittleEndian64(Load64(s + 8)) & kHighBits;
+  std::uint64_t low = LoadLittleEndian64(s) & kHighBits, high = LoadLittleEndian64(s + 8) & kHighBits;
   if (low != 0) return 1u << (__builtin_ctzll(low) >> 3);
   if (high != 0) return 1u << (8 + (__builtin_ctzll(high) >> 3));
   return 0;
@@ -296,33 +268,12 @@ std::size_t DecodeByLead(const unsigned char* s, std::size_t n, char16_t* out) {
 // Converts the strictly valid character at s[i] (i < n) to o and steps past
 // it; false when there is none.
 inline bool DecodeOne(const unsigned char* s, std::size_t& i, std::size_t n, char16_t*& o) {
-  unsigned lead = s[i];
-  if (lead < 0x80) {
-    *o++ = static_cast<char16_t>(lead);
-    ++i;
-    return true;
-  }
-  switch (StrictSequence(s, i, n)) {
-    case 2:
-      *o++ = static_cast<char16_t>((lead & 0x1F) << 6 | (s[i + 1] & 0x3F));
-      i += 2;
-      return true;
-    case 3:
-      *o++ = static_cast<char16_t>((lead & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-      i += 3;
-      return true;
-    case 4: {
-      unsigned cp =
-          (lead & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
-      o[0] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
-      o[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-      o += 2;
-      i += 4;
-      return true;
-    }
-    default:
-      return false;
-  }
+  char32_t cp;
+  std::size_t length = DecodeSequence(s + i, n - i, cp);
+  if (length == 0) return false;
+  o += EncodeUtf16(cp, o);
+  i += length;
+  return true;
 }
 
 #if PLATFORM_UTF8_SSSE3
@@ -545,21 +496,13 @@ unsigned int CUtf8String::GetSequenceLen(char lead) {
   return utf8_sequence_lengths[static_cast<unsigned char>(lead)];
 }
 
+// The interface's signed form of utf8::SequenceValue: a lone byte is widened
+// with its sign, a length above 4 gives 0.
 int CUtf8String::DecodeSequence(const char* p, unsigned int length) {
-  auto b = [p](int k) { return static_cast<int>(static_cast<unsigned char>(p[k])); };
-  switch (length) {
-    case 0:
-    case 1:
-      return static_cast<signed char>(p[0]);
-    case 2:
-      return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3:
-      return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    case 4:
-      return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    default:
-      return 0;
-  }
+  if (length <= 1) return static_cast<signed char>(p[0]);
+  if (length > 4) return 0;
+  return static_cast<int>(
+      zorvplatform::utf8::SequenceValue(reinterpret_cast<const unsigned char*>(p), length));
 }
 
 // Callers hand DecodeSequence only sequences that StepLength found whole, so
