@@ -29,7 +29,7 @@ constexpr std::size_t LeadLength(unsigned char lead) {
 
 // The value of the `length`-byte sequence at `s` (1 to 4): the lead's
 // payload bits and the low six bits of each following byte, which are
-// masked, not tested.
+// masked, not tested. Reads only the `length` bytes.
 constexpr char32_t SequenceValue(const unsigned char* s, std::size_t length) {
   switch (length) {
     case 1:
@@ -42,6 +42,16 @@ constexpr char32_t SequenceValue(const unsigned char* s, std::size_t length) {
       return char32_t(s[0] & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 |
              (s[3] & 0x3F);
   }
+}
+
+// SequenceValue where four bytes at `s` are readable, without a branch on
+// the length (text that changes script often would mispredict it).
+constexpr char32_t SequenceValueOf4(const unsigned char* s, std::size_t length) {
+  const char32_t two = char32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
+  const char32_t three = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+  const char32_t four =
+      char32_t(s[0] & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 | (s[3] & 0x3F);
+  return length == 1 ? s[0] : length == 2 ? two : length == 3 ? three : four;
 }
 
 // Length of the strictly valid sequence at s[0, left) (left >= 1: shortest

@@ -112,14 +112,13 @@ inline LooseChar DecodeLoose(std::uint32_t w) {
 template <bool kLower>
 std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const CaseTable& table) {
   while (i < limit) {
-    std::uint64_t word;
-    std::memcpy(&word, s + i, 8);
+    const std::uint64_t word = LoadLittleEndian64(s + i);
     if ((word & kHighBits) == 0) {
       if (MapAsciiWord<kLower>(word) != word) return i;
       i += 8;
       continue;
     }
-    LooseChar c = DecodeLoose(LoadLittleEndian32(s + i));
+    LooseChar c = DecodeLoose(static_cast<std::uint32_t>(word));
     if (!c.well_formed || table.Map(c.cp) != c.cp) return i;
     i += c.length;
   }
@@ -212,7 +211,7 @@ void MapCase(std::string& bytes, const CaseTable& table) {
       for (std::size_t k = 1; k < step && k < 4; ++k) b[k] = s[i + k];
     }
     i += step;
-    char32_t cp = length <= 4 ? utf8::SequenceValue(b, length) : 0;
+    char32_t cp = length <= 4 ? utf8::SequenceValueOf4(b, length) : 0;
     unsigned written;
     std::uint32_t word = utf8::EncodeSequenceWord(table.Map(cp), written);
     o[0] = static_cast<char>(word);
