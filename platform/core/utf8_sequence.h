@@ -125,14 +125,19 @@ inline void AppendSequence(std::string& out, char32_t cp) {
 }
 
 // EncodeSequence in the low bytes of a word (first byte lowest), without a
-// branch on the length; `length` is 0 above U+10FFFF.
+// branch on the length (text that changes script often would mispredict
+// it); `length` is 0 above U+10FFFF.
 inline std::uint32_t EncodeSequenceWord(char32_t cp, unsigned& length) {
-  const std::uint32_t two = (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8;
-  const std::uint32_t three = (0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16;
-  const std::uint32_t four = (0xF0 | cp >> 18) | (0x80 | (cp >> 12 & 0x3F)) << 8 |
-                             (0x80 | (cp >> 6 & 0x3F)) << 16 | (0x80u | (cp & 0x3F)) << 24;
-  length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : cp <= 0x10FFFF ? 4 : 0;
-  return cp < 0x80 ? cp : cp < 0x800 ? two : cp < 0x10000 ? three : four;
+  // The six-bit groups of the 4-byte form, first byte lowest; a shorter form
+  // is its last bytes with the lead's marker.
+  const std::uint32_t groups =
+      (cp & 0x3F) << 24 | (cp & 0xFC0) << 10 | (cp & 0x3F000) >> 4 | (cp & 0x1C0000) >> 18;
+  const unsigned size = 1u + (cp > 0x7F) + (cp > 0x7FF) + (cp > 0xFFFF);
+  constexpr std::uint32_t kLeads = 0xF0E0C000;  // byte k: the lead marker of a (k + 1)-byte form
+  const std::uint32_t multi = (groups | 0x80808000u) >> (32 - 8 * size) | (kLeads >> (8 * size - 8) & 0xFF);
+  const std::uint32_t ascii = 0u - static_cast<std::uint32_t>(size == 1);
+  length = size & (0u - static_cast<unsigned>(cp <= 0x10FFFF));
+  return (cp & ascii) | (multi & ~ascii);
 }
 
 // Writes `cp` (at most U+10FFFF) to `out` as one UTF-16 unit or, above

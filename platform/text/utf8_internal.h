@@ -22,8 +22,9 @@ inline std::size_t StepLength(const char* p) {
 // reference the fast path is tested against.
 std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n);
 
-// Inputs up to this many bytes are converted through a buffer on the stack.
-inline constexpr std::size_t kShortText = 256;
+// Inputs up to this many bytes are converted through a buffer on the stack
+// (the result may fit in the string's own storage); longer ones in place.
+inline constexpr std::size_t kShortText = 32;
 
 // DecodeValidPrefix without SIMD instructions; the same results.
 std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, WCHAR* out);
@@ -31,5 +32,12 @@ std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, WCHAR
 // The path DecodeValidPrefix takes on processors without SSSE3 (SSE2 runs of
 // ASCII and of 2-byte characters on x86-64); the same results.
 std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, WCHAR* out);
+
+// The paths DecodeValidPrefix takes on processors with SSSE3 (blocks of 16
+// bytes; n >= 16) and with AVX-512 (windows of 64 bytes), for the twin tests:
+// the same results in `units`, or false where the processor lacks the
+// instructions.
+bool DecodeValidPrefixBlocks(const unsigned char* s, std::size_t n, WCHAR* out, std::size_t& units);
+bool DecodeValidPrefixWindows(const unsigned char* s, std::size_t n, WCHAR* out, std::size_t& units);
 
 }  // namespace zorvplatform::utf8
