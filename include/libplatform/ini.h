@@ -127,8 +127,10 @@ class PLATFORM_API CIniFile {
   // file in the same folder, which is flushed and renamed over the file
   // (keeping its permission bits), so the file always holds the old or the
   // new content. False, with nothing changed, when the file cannot be
-  // opened, does not load, or when !HasTextForm(); CException(-3) when
-  // writing fails (the old content stays).
+  // opened, does not load, or when it would have to write a model without a
+  // text form (!HasTextForm(); a file that already holds the model is left
+  // alone and reports success); CException(-3) when writing fails (the old
+  // content stays).
   bool Save(const WCHAR* path) const;
 
  private:
