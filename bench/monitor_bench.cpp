@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "libplatform/monitor.h"
+#include "platform/os/linux/inotify.h"
 #include "platform/os/os.h"
 #include "platform/os/os_fs.h"
-#include "platform/os/os_monitor.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ Tree& TheTree() {
 
 // The floor: the same walk and the same watches, with nothing kept.
 void WalkPlusWatch(const std::string& root) {
-  int error = 0;
-  int set = os::CreateWatchSet(error);
+  os::ErrorCode error = 0;
+  auto set = os::linux_backend::WatchSet::Create();
   std::vector<std::string> pending{root};
   bool is_root = true;
   while (!pending.empty()) {
     std::string dir = std::move(pending.back());
     pending.pop_back();
-    benchmark::DoNotOptimize(os::AddDirectoryWatch(set, dir, is_root, error));
+    benchmark::DoNotOptimize(set->AddDirectoryWatch(dir, is_root, error));
     is_root = false;
     os::DirectoryReader reader;
     if (reader.Open(dir) != 0) continue;
@@ -71,7 +71,6 @@ void WalkPlusWatch(const std::string& root) {
     while (reader.Next(e))
       if (e.is_directory) pending.push_back(dir + "/" + std::string(e.name));
   }
-  os::CloseWatchSet(set);
 }
 
 void StartAndStop(const CString& root, benchmark::State& state) {

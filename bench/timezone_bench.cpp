@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "libplatform/timezone.h"
-#include "platform/os/os_tz.h"
+#include "platform/os/zone_source.h"
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"
-#include "platform/time/tzif.h"
+#include "platform/time/zone_history.h"
 
 namespace {
 
@@ -40,10 +40,8 @@ struct Inputs {
 const tz::ZoneHistory& Berlin() {
   static const tz::ZoneHistory history = [] {
     tz::ZoneHistory h;
-    std::string bytes;
-    if (!zorvplatform::os::ReadSmallFile(std::string(kDatabase) + "/Europe/Berlin", tz::kMaxTzifBytes,
-                                         bytes) ||
-        !h.Load(bytes)) {
+    const auto data = zorvplatform::os::ReadZone("Europe/Berlin");
+    if (!data || !h.Load(*data)) {
       std::fprintf(stderr, "cannot read %s/Europe/Berlin\n", kDatabase);
       std::exit(1);
     }

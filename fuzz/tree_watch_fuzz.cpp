@@ -9,19 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor/tree_watch.h"
+#include "platform/os/linux/tree_watch.h"
 
 namespace {
 
 using namespace zorvplatform;
-using namespace zorvplatform::monitor_detail;
+using namespace zorvplatform::os;
+using namespace zorvplatform::os::linux_backend;
 
 const char* const kNames[] = {"a", "b", "c", "d"};
 
 // Every directory path up to three levels below /r exists and holds a, b (directories) and c, d (files).
 class FakeTree : public WatchBackend {
  public:
-  int AddWatch(const std::string& path, bool, int& error) override {
+  int AddWatch(const std::string& path, bool, ErrorCode& error) override {
     if (std::count(path.begin(), path.end(), '/') > 4) {
       error = 2;
       return -1;
@@ -32,10 +33,10 @@ class FakeTree : public WatchBackend {
     return ids_[path] = next_++;
   }
   void RemoveWatch(int watch) override { live_.erase(watch); }
-  bool List(const std::string& path, std::vector<ListedEntry>& entries) override {
-    if (std::count(path.begin(), path.end(), '/') > 3) return true;
+  ErrorCode List(const std::string& path, std::vector<ListedEntry>& entries) override {
+    if (std::count(path.begin(), path.end(), '/') > 3) return 0;
     for (int i = 0; i < 4; ++i) entries.push_back({kNames[i], i < 2});
-    return true;
+    return 0;
   }
   std::set<int> live_;
   int next_ = 1;
@@ -50,11 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeTree fs;
   TreeWatch tree(fs, "/r", true);
   if (tree.Start() != 0) return 0;
-  std::vector<os::WatchEvent> batch;
+  std::vector<WatchEvent> batch;
   ChangeList out;
-  static const std::uint32_t kKinds[] = {os::kWatchCreated,    os::kWatchDeleted,   os::kWatchModified,
-                                         os::kWatchAttributes, os::kWatchMovedFrom, os::kWatchMovedTo,
-                                         os::kWatchRemoved,    os::kWatchOverflow};
+  static const std::uint32_t kKinds[] = {kWatchCreated,   kWatchDeleted, kWatchModified, kWatchAttributes,
+                                         kWatchMovedFrom, kWatchMovedTo, kWatchRemoved,  kWatchOverflow};
   for (std::size_t i = 0; i + 3 <= size; i += 3) {
     std::uint8_t op = data[i], target = data[i + 1], extra = data[i + 2];
     if (op == 0xFF) {  // end of a batch
@@ -62,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       batch.clear();
       continue;
     }
-    os::WatchEvent event;
+    WatchEvent event;
     event.watch = 1 + target % (fs.next_ + 1);
-    event.flags = kKinds[op & 7] | ((op & 8) ? os::kWatchIsDirectory : 0);
+    event.flags = kKinds[op & 7] | ((op & 8) ? kWatchIsDirectory : 0);
     event.cookie = extra >> 4;
     event.name = (extra & 4) ? "" : kNames[extra & 3];
-    if (event.flags & os::kWatchRemoved) fs.live_.erase(event.watch);
+    if (event.flags & kWatchRemoved) fs.live_.erase(event.watch);
     batch.push_back(event);
   }
   tree.Translate(batch, out);

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/os/linux/tzif.h"
 #include "platform/time/calendar.h"
-#include "platform/time/tzif.h"
 #include "platform/time/tzrule.h"
+#include "platform/time/zone_history.h"
 
 namespace {
 
@@ -52,16 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::uint32_t seed = size > 0 ? data[size - 1] * 2654435761u : 0;
 
-  tz::TzifData tzif;
-  if (tz::ParseTzif(bytes, tzif)) {
+  namespace lb = os::linux_backend;
+  lb::TzifData tzif;
+  if (lb::ParseTzif(bytes, tzif)) {
     for (std::uint8_t index : tzif.transitionTypes)
       if (index >= tzif.types.size()) std::abort();
     for (const auto& type : tzif.types)
       if (type.abbreviationIndex >= tzif.abbreviations.size()) std::abort();
     tz::PosixTz posix;
     if (tz::ParsePosixTz(tzif.footer, posix)) Exercise(posix, seed);
+    os::ZoneData data;
     tz::ZoneHistory history;
-    if (history.Load(bytes)) {
+    if (!lb::ZoneDataFromTzif(bytes, data)) std::abort();
+    if (history.Load(data)) {
       for (std::int64_t t : {std::int64_t{-12000000000}, std::int64_t{0}, std::int64_t{seed} * 97,
                              std::int64_t{253402300799}}) {
         const std::int32_t offset = history.OffsetAt(t);

@@ -108,5 +108,5 @@ class PLATFORM_API CGrowableBuffer {
 
  private:
   // The block size for `size` bytes, or 0 when rounding passes 2^32 - 1.
-  unsigned long long _RoundedSize(unsigned long long size) const;
+  unsigned long long RoundedSize(unsigned long long size) const;
 };

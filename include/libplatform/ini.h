@@ -138,7 +138,7 @@ class PLATFORM_API CIniFile {
   unsigned int _GetSectionSize(const WCHAR* section) const;
   // Which content Save(path) writes over a file holding `current` (which it
   // may change); null when the file already holds this model.
-  const zorvplatform::ini_detail::SectionMap* _ChooseContent(CIniFile& current) const;
+  const zorvplatform::ini_detail::SectionMap* ChooseContent(CIniFile& current) const;
 
   mutable bool m_modified;
   zorvplatform::ini_detail::SectionMap* m_sections;

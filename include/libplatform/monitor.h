@@ -8,6 +8,7 @@
 // relative to the watched folder with "/" between components.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,6 @@
 #include "libplatform/time.h"
 
 namespace zorvplatform {
-
-namespace monitor_detail {
-class DirectoryWatcher;
-}
 
 // Watches one directory, not its subdirectories, for entries that are
 // created, deleted or renamed and for entries whose data, times or
@@ -37,7 +34,8 @@ class PLATFORM_API CDirectoryMonitor {
   bool IsChangePending() const;
 
  private:
-  int m_handle;
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;  // the system's watch on the directory
 };
 
 // Watches one file: a CDirectoryMonitor on its folder filters the questions,
@@ -67,9 +65,10 @@ class PLATFORM_API CFileChangeMonitor {
 // 1 added, 2 removed, 3 modified, 4 old name of a rename, 5 its new name;
 // the name is relative to the directory. Subdirectories that appear are
 // watched as they appear, and the entries they already hold are reported as
-// added. A move out of the tree is a removal, a move into it an addition.
-// When the system's queue overflows, the changes of that batch are lost and
-// the watch goes on. Nothing throws.
+// added. A move out of the tree is a removal, a move into it an addition. A
+// rename over an existing name is only the pair 4, 5: the entry it replaced
+// gets no removal (2). When the system's queue overflows, the changes of that
+// batch are lost and the watch goes on; ChangesLost tells. Nothing throws.
 class PLATFORM_API CDirectoryMonitorEx {
  public:
   // Stores the path unchanged; the monitor is stopped.
@@ -99,12 +98,22 @@ class PLATFORM_API CDirectoryMonitorEx {
   std::vector<std::pair<unsigned long, CString>> GetChanges();
   // The path exactly as the constructor received it.
   CString GetDirName() const;
+  // True once when changes were lost since the previous call: the system's
+  // queue overflowed (GetChanges dropped that batch), or a directory of the
+  // tree that is there could not be watched (a system limit such as the
+  // watch limit, or no access; also one met by StartWatch), so changes inside
+  // it go unseen. A picture of the tree built from the change lists may then
+  // be wrong: scan the tree again. Losses are learned as GetChanges and
+  // ResumeWatch read the changes; a stopped monitor answers false.
+  bool ChangesLost();
 
  private:
   friend class CFileChangeMonitorEx;
 
+  struct Impl;
+
   CString m_directory;
-  monitor_detail::DirectoryWatcher* m_watcher = nullptr;  // owned; null while stopped
+  std::unique_ptr<Impl> m_impl;  // the system's watch; null while stopped
   bool m_subtree = true;
 };
 
@@ -127,6 +136,10 @@ class PLATFORM_API CFileChangeMonitorEx {
   bool IsChangePending();
   // Hands over the kept changes; the monitor's list is empty afterwards.
   std::vector<std::pair<unsigned long, CString>> GetChanges();
+  // True once when changes of the folder were lost since the previous call
+  // (as CDirectoryMonitorEx::ChangesLost says, learned by IsChangePending):
+  // the file may have changed unseen.
+  bool ChangesLost();
 
  private:
   CDirectoryMonitorEx* m_monitor = nullptr;  // owned; null only when it could not be made

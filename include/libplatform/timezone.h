@@ -17,6 +17,14 @@
 // else /etc/localtime; a link name is taken as its target), empty when no
 // entry matches.
 //
+// Keys travel between platforms: every member that takes a key also takes
+// the zone's key in the other platform's form (on Linux a Windows zone name
+// such as "W. Europe Standard Time", on Windows an IANA name), as the Unicode
+// CLDR windowsZones data pairs them: a Windows name stands for the IANA zone
+// of its territory "001" entry, an IANA name for the Windows zone whose entry
+// lists it (or a name that is an alias of it). GetTimeZoneIanaKey and
+// GetTimeZoneWindowsKey give each zone's key in either form.
+//
 // Keys are compared exactly (case-sensitive); display names ignoring case.
 // Construction never throws except for memory exhaustion. Copies are deep.
 // The const members may be called from several threads at once; assignment
@@ -44,6 +52,13 @@ class PLATFORM_API CTimeZone {
   // StandardDate month is not 0). False, leaving it unchanged, for an
   // unknown key.
   bool GetTimeZoneSupportsDST(const WCHAR* key, bool& supportsDst) const;
+
+  // Empty the output, then set it to the zone's key as an IANA name or as a
+  // Windows zone name. True when the output is not empty: false for an
+  // unknown key and for a zone that has no key in that form (the
+  // catalogue's own keys are always there).
+  bool GetTimeZoneIanaKey(const WCHAR* key, CString& ianaKey) const;
+  bool GetTimeZoneWindowsKey(const WCHAR* key, CString& windowsKey) const;
 
   // Convert `time` in place between UTC and the local time of `key`; with
   // `useDst` false the daylight bias is taken as 0. False, leaving `time`

@@ -62,7 +62,7 @@ class PLATFORM_API CVersionInfo {
 
  private:
   void _Clear();
-  void _Read(const CString& path);
+  void ReadRecord(const CString& path);
 
   bool m_debug = false;
   unsigned short m_major = 0;

@@ -3,6 +3,7 @@
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
 #include "platform/fs/search_pattern.h"
+#include "platform/os/clock.h"
 #include "platform/os/os.h"
 #include "platform/os/os_fs.h"
 
@@ -10,25 +11,24 @@ namespace zorvplatform {
 
 namespace {
 
-constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ull;
-constexpr std::uint64_t kMaxTicks = 0x7FFF35F4F06C58F0ull;
-constexpr std::int64_t kTicksPerSecond = 10000000;
+using os::kNanosecondsPerTick;
+using os::kTicksPerSecond;
+constexpr std::uint64_t kMaxTicks = os::kMaxTimeStamp;
 
 FILETIME ToFileTime(const os::PathStatus& status) {
   std::uint64_t ticks = 0;
   // Seconds from 1601 (the epoch is 11 644 473 600 s before 1970); before
   // 1601 gives 0, beyond the last time stamp gives the last one.
   std::int64_t seconds = status.mtime_seconds;
-  constexpr std::int64_t kEpochSeconds = 11644473600;
+  constexpr std::int64_t kEpochSeconds = os::kUnixEpochSeconds;
   constexpr std::int64_t kMaxSeconds = static_cast<std::int64_t>(kMaxTicks / kTicksPerSecond);
   if (seconds >= -kEpochSeconds) {
     std::int64_t since1601 = seconds + kEpochSeconds;
-    ticks = since1601 > kMaxSeconds
-                ? kMaxTicks
-                : static_cast<std::uint64_t>(since1601) * kTicksPerSecond + status.mtime_nanoseconds / 100;
+    ticks = since1601 > kMaxSeconds ? kMaxTicks
+                                    : static_cast<std::uint64_t>(since1601) * kTicksPerSecond +
+                                          status.mtime_nanoseconds / kNanosecondsPerTick;
     if (ticks > kMaxTicks) ticks = kMaxTicks;
   }
-  static_assert(kUnixEpochTicks == 11644473600ull * kTicksPerSecond);
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 

@@ -15,7 +15,38 @@ TEST(PlatformctlFiles, WalkListsFilesThenDirectories) {
   auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", dir.path(), "*.txt", "-r"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "file " + dir.Path("sub/b.txt") + "\ndir " + dir.Path("sub") + "\n");
-  EXPECT_EQ(RunChild({PLATFORMCTL_PATH, "fs", "walk", dir.path()}).exit_code, 2);
+}
+
+TEST(PlatformctlFiles, WalkArguments) {
+  TempDir dir;
+  dir.WriteFile("a.txt", "");
+  dir.WriteFile("two\nlines", "");
+  using namespace std::string_literals;
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;  // a part of the message
+  } rows[] = {
+      {{dir.Path("missing")}, 1, "", "is not a directory"},
+      {{dir.Path("a.txt"), "*"}, 1, "", "is not a directory"},
+      {{dir.path(), "a.txt", "two\nlines"}, 2, "", "quote a pattern"},
+      {{dir.path(), "two*", "-0"}, 0, "file " + dir.Path("two\nlines") + "\0"s, ""},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> argv{PLATFORMCTL_PATH, "fs", "walk"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    auto r = RunChild(argv);
+    SCOPED_TRACE(testsupport::Hex(r.out) + " / " + r.err);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_NE(r.err.find(row.err), std::string::npos);
+  }
+  // Without a pattern, every name.
+  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", dir.path()});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("file " + dir.Path("a.txt") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("file " + dir.Path("two\nlines") + "\n"), std::string::npos) << r.out;
 }
 
 TEST(PlatformctlFiles, LockRunsTheCommandHoldingTheLock) {

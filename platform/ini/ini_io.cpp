@@ -122,7 +122,7 @@ bool CIniFile::Save(const WCHAR* path) const {
       return false;
     current.m_modified = false;
     if (!zorvplatform::ini_detail::SameContent(*m_sections, *current.m_sections))
-      chosen = _ChooseContent(current);
+      chosen = ChooseContent(current);
   }
   file16 = {};
   if (chosen != nullptr) {
@@ -148,7 +148,7 @@ bool CIniFile::Save(const WCHAR* path) const {
   return true;
 }
 
-const SectionMap* CIniFile::_ChooseContent(CIniFile& current) const {
+const SectionMap* CIniFile::ChooseContent(CIniFile& current) const {
   // This model when the file has a section or key that this model lacks;
   // else the file's model with this model's values stored into it (keeping
   // the file's spelling of names) when that changed it.

@@ -1,27 +1,21 @@
-// CDirectoryMonitor: one watch on one directory.
+// CDirectoryMonitor: the system's change signal on one directory.
 #include "libplatform/monitor.h"
-#include "platform/os/os_monitor.h"
+#include "platform/os/tree_watcher.h"
 
 namespace zorvplatform {
 
+struct CDirectoryMonitor::Impl {
+  std::unique_ptr<os::DirectoryChangeSignal> signal;
+};
+
 CDirectoryMonitor::CDirectoryMonitor(const WCHAR* directory) {
-  int error = 0;
-  m_handle = os::CreateWatchSet(error);
-  if (m_handle < 0) CException::Throw(error);
-  if (os::AddDirectoryWatch(m_handle, NameToUtf8(CString(directory).View()), true, error) < 0) {
-    os::CloseWatchSet(m_handle);
-    CException::Throw(error);
-  }
+  auto signal = os::DirectoryChangeSignal::Open(CString(directory).View());
+  if (!signal) CException::Throw(signal.error());
+  m_impl.reset(new Impl{std::move(*signal)});
 }
 
-CDirectoryMonitor::~CDirectoryMonitor() { os::CloseWatchSet(m_handle); }
+CDirectoryMonitor::~CDirectoryMonitor() = default;
 
-bool CDirectoryMonitor::IsChangePending() const {
-  if (!os::IsReadable(m_handle)) return false;
-  do {
-    os::DiscardEvents(m_handle);
-  } while (os::IsReadable(m_handle));
-  return true;
-}
+bool CDirectoryMonitor::IsChangePending() const { return m_impl->signal->TakeChange(); }
 
 }  // namespace zorvplatform

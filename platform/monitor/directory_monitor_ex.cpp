@@ -1,16 +1,18 @@
 // CDirectoryMonitorEx: a watched tree with change lists.
 #include "libplatform/monitor.h"
-#include "platform/monitor/tree_watch.h"
+#include "platform/os/tree_watcher.h"
 
 namespace zorvplatform {
 
-using monitor_detail::DirectoryWatcher;
+struct CDirectoryMonitorEx::Impl {
+  std::unique_ptr<os::TreeWatcher> watcher;
+};
 
 CDirectoryMonitorEx::CDirectoryMonitorEx(const WCHAR* directory) : m_directory(directory) {}
 
 CDirectoryMonitorEx::CDirectoryMonitorEx(const CDirectoryMonitorEx& other)
     : m_directory(other.m_directory), m_subtree(other.m_subtree) {
-  if (other.m_watcher != nullptr) StartWatch();
+  if (other.m_impl) StartWatch();
 }
 
 CDirectoryMonitorEx& CDirectoryMonitorEx::operator=(const CDirectoryMonitorEx& other) {
@@ -18,41 +20,39 @@ CDirectoryMonitorEx& CDirectoryMonitorEx::operator=(const CDirectoryMonitorEx& o
   StopWatch();
   m_directory = other.m_directory;
   m_subtree = other.m_subtree;
-  if (other.m_watcher != nullptr) StartWatch();
+  if (other.m_impl) StartWatch();
   return *this;
 }
 
-CDirectoryMonitorEx::~CDirectoryMonitorEx() { StopWatch(); }
+CDirectoryMonitorEx::~CDirectoryMonitorEx() = default;
 
 bool CDirectoryMonitorEx::StartWatch() {
   StopWatch();
-  int error = 0;
-  m_watcher = DirectoryWatcher::Start(NameToUtf8(m_directory.View()), m_subtree, error).release();
-  return m_watcher != nullptr;
-}
-
-void CDirectoryMonitorEx::StopWatch() {
-  delete m_watcher;
-  m_watcher = nullptr;
-}
-
-bool CDirectoryMonitorEx::ResumeWatch() {
-  if (m_watcher == nullptr) return false;
-  // The changes are read and dropped rather than left in the queue, so that
-  // the watches follow the directories that came, went or moved meanwhile.
-  monitor_detail::ChangeList discarded;
-  if (m_watcher->IsPending()) m_watcher->Fetch(discarded);
+  auto watcher = os::TreeWatcher::Start(
+      m_directory.View(), m_subtree ? os::TreeWatcher::Scope::Subtree : os::TreeWatcher::Scope::Directory);
+  if (!watcher) return false;
+  m_impl.reset(new Impl{std::move(*watcher)});
   return true;
 }
 
-bool CDirectoryMonitorEx::IsChangePending() const { return m_watcher != nullptr && m_watcher->IsPending(); }
+void CDirectoryMonitorEx::StopWatch() { m_impl.reset(); }
+
+bool CDirectoryMonitorEx::ResumeWatch() {
+  if (!m_impl) return false;
+  m_impl->watcher->Discard();
+  return true;
+}
+
+bool CDirectoryMonitorEx::IsChangePending() const { return m_impl && m_impl->watcher->IsPending(); }
 
 std::vector<std::pair<unsigned long, CString>> CDirectoryMonitorEx::GetChanges() {
-  monitor_detail::ChangeList changes;
-  if (m_watcher != nullptr && m_watcher->IsPending()) m_watcher->Fetch(changes);
+  os::ChangeList changes;
+  if (m_impl && m_impl->watcher->IsPending()) m_impl->watcher->Fetch(changes);
   return changes;
 }
 
 CString CDirectoryMonitorEx::GetDirName() const { return m_directory; }
+
+bool CDirectoryMonitorEx::ChangesLost() { return m_impl && m_impl->watcher->TakeChangesLost(); }
 
 }  // namespace zorvplatform

@@ -1,7 +1,7 @@
 // CFileChangeMonitor: a file's write time, behind a watch on its folder.
 #include "libplatform/files.h"
 #include "libplatform/monitor.h"
-#include "platform/os/os.h"
+#include "platform/os/error.h"
 
 namespace zorvplatform {
 

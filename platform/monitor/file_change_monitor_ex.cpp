@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "libplatform/monitor.h"
-#include "platform/os/os.h"
+#include "platform/os/error.h"
 
 namespace zorvplatform {
 
@@ -38,5 +38,7 @@ bool CFileChangeMonitorEx::IsChangePending() {
 std::vector<std::pair<unsigned long, CString>> CFileChangeMonitorEx::GetChanges() {
   return std::exchange(m_changes, {});
 }
+
+bool CFileChangeMonitorEx::ChangesLost() { return m_monitor != nullptr && m_monitor->ChangesLost(); }
 
 }  // namespace zorvplatform

@@ -3,7 +3,6 @@
 #include "libplatform/monitor.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +13,6 @@
 #include <map>
 #include <thread>
 
-#include "platform/monitor/tree_watch.h"
 #include "tests/support/test_support.h"
 
 namespace zorvplatform {
@@ -51,14 +49,15 @@ bool InOrder(const Changes& expected, const Changes& seen) {
   return true;
 }
 
-// Fetches from `monitor` until `expected` has been seen in order.
-bool Collect(CDirectoryMonitorEx& monitor, const Changes& expected, Changes& seen) {
+// Fetches from `monitor` until `expected` (and `also`) have been seen, each
+// in its order.
+bool Collect(CDirectoryMonitorEx& monitor, const Changes& expected, Changes& seen, const Changes& also = {}) {
   return WaitFor([&] {
     if (monitor.IsChangePending()) {
       Changes more = Plain(monitor.GetChanges());
       seen.insert(seen.end(), more.begin(), more.end());
     }
-    return InOrder(expected, seen);
+    return InOrder(expected, seen) && InOrder(also, seen);
   });
 }
 
@@ -145,7 +144,9 @@ TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
 TEST(FileChangeMonitor, WithoutAFolderFilterEveryQuestionComparesTheTimes) {
   TempDir dir;
   int status = testsupport::RunInChildProcess([&] {
-    if (chdir(dir.path().c_str()) != 0) return 1;
+    std::error_code error;
+    fs::current_path(dir.path(), error);
+    if (error) return 1;
     dir.WriteFile("x.txt", "");
     CFileChangeMonitor bare(_T("x.txt"));
     CFileChangeMonitor missing_folder(W(dir.path() + "/nowhere/y.txt").GetString());
@@ -184,6 +185,7 @@ struct Scenario {
   std::function<void(const TempDir&)> act;
   Changes expected;          // in this order
   std::string never = "\n";  // a name that must not be reported
+  Changes also = {};         // in this order too, in any order with `expected`
 };
 
 TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
@@ -252,7 +254,10 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
          fs::rename(d.Path("out/t"), d.Path("w/t"));
          d.WriteFile("w/t/u/g", "");
        },
-       {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}, {1, "t/u/g"}}},
+       // f and g may both come from one listing, in the file system's order.
+       {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}},
+       "\n",
+       {{1, "t"}, {1, "t/u"}, {1, "t/u/g"}}},
       {"directory moved out",
        [](const TempDir& d) { fs::create_directory(d.Path("w/m")); },
        [](const TempDir& d) {
@@ -273,8 +278,74 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
     ASSERT_TRUE(monitor.StartWatch());
     s.act(dir);
     Changes seen;
-    EXPECT_TRUE(Collect(monitor, s.expected, seen)) << Show(seen);
+    EXPECT_TRUE(Collect(monitor, s.expected, seen, s.also)) << Show(seen);
     for (const auto& change : seen) EXPECT_NE(change.second, s.never) << Show(seen);
+  }
+}
+
+TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
+  // Each act is done before the monitor reads anything, so the directory has
+  // its new name by the time its creation or move-in is handled.
+  auto nothing = [](const TempDir&) {};
+  struct Row {
+    const char* name;
+    std::function<void(const TempDir&)> before, act, later;
+    Changes expected, expected_later;
+  } rows[] = {
+      {"made, written and renamed at once",
+       nothing,
+       [](const TempDir& d) {
+         fs::create_directory(d.Path("w/d"));
+         d.WriteFile("w/d/f", "x");
+         fs::rename(d.Path("w/d"), d.Path("w/d2"));
+       },
+       [](const TempDir& d) {
+         Append(d.Path("w/d2/f"), "y");
+         d.WriteFile("w/d2/g", "");
+       },
+       {{1, "d"}, {4, "d"}, {5, "d2"}, {1, "d2/f"}},
+       {{3, "d2/f"}, {1, "d2/g"}}},
+      {"built in a staging folder, then renamed into place",
+       [](const TempDir& d) { fs::create_directory(d.Path("w/stage")); },
+       [](const TempDir& d) {
+         fs::create_directory(d.Path("w/stage/sub"));
+         d.WriteFile("w/stage/sub/f", "x");
+         fs::rename(d.Path("w/stage"), d.Path("w/final"));
+       },
+       [](const TempDir& d) { Append(d.Path("w/final/sub/f"), "y"); },
+       {{1, "stage/sub"}, {4, "stage"}, {5, "final"}, {1, "final/sub/f"}},
+       {{3, "final/sub/f"}}},
+      {"moved in and renamed at once",
+       [](const TempDir& d) {
+         fs::create_directories(d.Path("out/t/u"));
+         d.WriteFile("out/t/u/f", "");
+       },
+       [](const TempDir& d) {
+         fs::rename(d.Path("out/t"), d.Path("w/t"));
+         fs::rename(d.Path("w/t"), d.Path("w/t2"));
+       },
+       [](const TempDir& d) { d.WriteFile("w/t2/u/g", ""); },
+       {{1, "t"}, {4, "t"}, {5, "t2"}, {1, "t2/u"}, {1, "t2/u/f"}},
+       {{1, "t2/u/g"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    fs::create_directory(dir.Path("w"));
+    fs::create_directory(dir.Path("out"));
+    row.before(dir);
+    CDirectoryMonitorEx monitor(dir.WPath("w").GetString());
+    ASSERT_TRUE(monitor.StartWatch());
+    row.act(dir);
+    Changes seen;
+    ASSERT_TRUE(Collect(monitor, row.expected, seen)) << Show(seen);
+    row.later(dir);
+    EXPECT_TRUE(Collect(monitor, row.expected_later, seen)) << Show(seen);
+    for (const auto& change : seen) {
+      if (change.first != 1) continue;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), change), 1) << Show(seen);
+    }
+    EXPECT_FALSE(monitor.ChangesLost());
   }
 }
 
@@ -300,22 +371,6 @@ TEST(DirectoryMonitorEx, NestedBurstLosesNothingAndRepeatsNothing) {
   }
 }
 
-TEST(DirectoryMonitorEx, DeletedSubdirectoryLeavesNoWatch) {
-  TempDir dir;
-  fs::create_directories(dir.Path("s/t"));
-  int error = 0;
-  auto watcher = monitor_detail::DirectoryWatcher::Start(dir.path(), true, error);
-  ASSERT_TRUE(watcher);
-  EXPECT_EQ(watcher->tree().WatchCount(), 3u);
-  fs::remove_all(dir.Path("s"));
-  monitor_detail::ChangeList changes;
-  EXPECT_TRUE(WaitFor([&] {
-    if (watcher->IsPending()) watcher->Fetch(changes);
-    return watcher->tree().WatchCount() == 1;
-  }));
-  EXPECT_TRUE(InOrder({{2, "s/t"}, {2, "s"}}, Plain(changes))) << Show(Plain(changes));
-}
-
 long MaxQueuedEvents() {
   std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
   long value = -1;
@@ -332,8 +387,11 @@ TEST(DirectoryMonitorEx, QueueOverflowDropsTheBatchAndWatchingGoesOn) {
   ASSERT_TRUE(monitor.StartWatch());
   // More creations than the queue holds, while nobody polls.
   for (long i = 0; i <= limit; ++i) std::ofstream(dir.Path("f" + std::to_string(i)));
+  EXPECT_FALSE(monitor.ChangesLost()) << "not learned before the changes are read";
   EXPECT_TRUE(monitor.IsChangePending());
   EXPECT_EQ(Plain(monitor.GetChanges()), Changes{});
+  EXPECT_TRUE(monitor.ChangesLost());
+  EXPECT_FALSE(monitor.ChangesLost()) << "answered once";
   dir.WriteFile("sub/after", "");
   Changes seen;
   EXPECT_TRUE(Collect(monitor, {{1, "sub/after"}}, seen)) << Show(seen);
@@ -487,7 +545,9 @@ TEST(FileChangeMonitorEx, BareNameAndEmptyPath) {
   EXPECT_THROW(CFileChangeMonitorEx(static_cast<const WCHAR*>(nullptr)), CException);
   TempDir dir;
   int status = testsupport::RunInChildProcess([&] {
-    if (chdir(dir.path().c_str()) != 0) return 1;
+    std::error_code error;
+    fs::current_path(dir.path(), error);
+    if (error) return 1;
     CFileChangeMonitorEx monitor(_T("x.txt"));
     dir.WriteFile("x.txt", "x");
     // A folder watch would have seen the write by now: it was complete before the question.
@@ -530,10 +590,40 @@ TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
   EXPECT_NE(single.out.find("modified one.txt\n"), std::string::npos) << single.out;
   EXPECT_EQ(single.out.find("f0"), std::string::npos) << single.out;
 
-  auto missing = testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.Path("missing")});
-  EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch"}).exit_code, 2);
-  EXPECT_EQ(testsupport::RunChild({PLATFORMCTL_PATH, "watch", dir.path(), "--file"}).exit_code, 2);
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // a part of the message
+  } rows[] = {
+      {{dir.Path("missing")}, 1, "cannot watch"},
+      {{}, 2, "expects DIR"},
+      {{dir.path(), "--file"}, 2, "usage"},
+      {{dir.path(), "--file", dir.Path("one.txt")}, 2, "not absolute"},
+      {{dir.path(), "--file", "nowhere/one.txt"}, 1, "nowhere is not a directory"},
+      {{dir.path(), "--file", "sub/"}, 2, "name a file"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> argv{PLATFORMCTL_PATH, "watch"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    auto r = testsupport::RunChild(argv);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    EXPECT_NE(r.err.find(row.err), std::string::npos);
+  }
+}
+
+TEST(PlatformctlWatch, SaysWhenReadyAndEndsRecordsWithNul) {
+  TempDir dir;
+  // The change is made only once the watch says it is ready.
+  const char* script = R"(timeout -s INT 1.5 "$1" watch "$2" -0 2>"$2.err" &
+for i in $(seq 100); do grep -q ready "$2.err" && break; sleep 0.02; done
+: > "$2/two
+lines"
+wait)";
+  fs::create_directory(dir.Path("w"));
+  auto r = testsupport::RunChild({"sh", "-c", script, "sh", PLATFORMCTL_PATH, dir.Path("w")});
+  EXPECT_EQ(r.out.substr(0, 16), std::string("added two\nlines\0", 16)) << r.out;
+  EXPECT_NE(dir.ReadFile("w.err").find("ready"), std::string::npos);
 }
 
 }  // namespace

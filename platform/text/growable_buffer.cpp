@@ -46,7 +46,7 @@ CGrowableBuffer::CGrowableBuffer(const CGrowableBuffer& other)
 
 CGrowableBuffer::~CGrowableBuffer() { delete[] m_pMem; }
 
-unsigned long long CGrowableBuffer::_RoundedSize(unsigned long long size) const {
+unsigned long long CGrowableBuffer::RoundedSize(unsigned long long size) const {
   unsigned long long mask = m_growSize - 1ull;
   unsigned long long rounded = (size + mask) & ~mask;
   return rounded > kMaxBlock ? 0 : rounded;
@@ -88,7 +88,7 @@ void CGrowableBuffer::Reset() {
 
 unsigned char* CGrowableBuffer::AllocMem(unsigned int size, bool keepContent) {
   if (size > m_allocSize) {
-    unsigned long long rounded = _RoundedSize(size);
+    unsigned long long rounded = RoundedSize(size);
     if (rounded == 0) return nullptr;
     auto* block = new unsigned char[rounded];
     if (keepContent && m_allocSize != 0) std::memcpy(block, m_pMem, m_allocSize);
@@ -103,7 +103,7 @@ unsigned char* CGrowableBuffer::AllocMem(unsigned int size, bool keepContent) {
 unsigned int CGrowableBuffer::Assign(const unsigned char* data, unsigned int length) {
   // The new block is filled before the old one is freed, so `data` may lie in
   // the old block.
-  unsigned long long rounded = (data == nullptr || length == 0) ? 0 : _RoundedSize(length);
+  unsigned long long rounded = (data == nullptr || length == 0) ? 0 : RoundedSize(length);
   unsigned char* block = nullptr;
   if (rounded != 0) {
     block = new unsigned char[rounded];
@@ -124,7 +124,7 @@ void CGrowableBuffer::Append(unsigned int offset, const unsigned char* data, uns
   if (end > m_allocSize) {
     // Grow by hand rather than through AllocMem: `data` may lie in the old
     // block, which must outlive the copy.
-    unsigned long long rounded = _RoundedSize(end);
+    unsigned long long rounded = RoundedSize(end);
     if (rounded == 0) throw std::bad_alloc();
     auto* block = new unsigned char[rounded];
     if (m_allocSize != 0) std::memcpy(block, m_pMem, m_allocSize);

@@ -119,7 +119,8 @@ bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& st) {
   const std::uint64_t days = ticks / kTicksPerDay;
   const std::uint64_t tickOfDay = ticks - days * kTicksPerDay;
   const auto second = static_cast<std::uint32_t>(tickOfDay / kTicksPerSecond);
-  const auto ms = static_cast<std::uint32_t>(tickOfDay - std::uint64_t{second} * kTicksPerSecond) / 10000;
+  const auto ms = static_cast<std::uint32_t>(tickOfDay - std::uint64_t{second} * kTicksPerSecond) /
+                  static_cast<std::uint32_t>(kTicksPerMillisecond);
   const Civil c = CivilFromDayNumber(static_cast<std::uint32_t>(days) + kDay1601);
   const std::uint32_t minute = second / 60;
   st = SYSTEMTIME{W(c.year),      W(c.month),     W((days + 1) % 7), W(c.day),

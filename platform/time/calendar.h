@@ -10,17 +10,20 @@
 #include <cstdint>
 
 #include "libplatform/framework.h"
+#include "platform/os/clock.h"
 
 namespace zorvplatform::calendar {
 
-inline constexpr std::uint64_t kTicksPerMillisecond = 10'000;
-inline constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-inline constexpr std::uint64_t kTicksPerDay = 864'000'000'000;
-// The largest time stamp, 30827-12-31 23:59:59.999 UTC.
-inline constexpr std::uint64_t kMaxTimeStamp = 0x7FFF35F4F06C58F0;
-// 1970-01-01 00:00:00 UTC.
-inline constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000;
-inline constexpr std::int64_t kUnixEpochSeconds = 11'644'473'600;
+// The tick constants of the library (platform/os/clock.h).
+using os::kMaxTimeStamp;
+using os::kNanosecondsPerTick;
+using os::kSecondsPerDay;
+using os::kTicksPerDay;
+using os::kTicksPerMicrosecond;
+using os::kTicksPerMillisecond;
+using os::kTicksPerSecond;
+using os::kUnixEpochSeconds;
+using os::kUnixEpochTicks;
 
 // The preset every conversion result starts from: 2000-01-01 00:00:00.000,
 // day-of-week 1.

@@ -7,12 +7,13 @@
 namespace zorvplatform {
 namespace {
 
+using calendar::kSecondsPerDay;
 using calendar::kTicksPerSecond;
 using calendar::kUnixEpochSeconds;
 
 // Unix seconds of a day since 1601 and a second of that day.
 std::int64_t UnixSeconds(std::uint32_t day, std::uint32_t second) {
-  return std::int64_t{day} * 86400 + second - kUnixEpochSeconds;
+  return std::int64_t{day} * kSecondsPerDay + second - kUnixEpochSeconds;
 }
 
 // The valid fields `st` (on `day` at `second`) moved by `seconds`; false
@@ -21,7 +22,7 @@ std::int64_t UnixSeconds(std::uint32_t day, std::uint32_t second) {
 bool Shifted(const SYSTEMTIME& st, std::uint32_t day, std::uint32_t second, std::int64_t seconds,
              SYSTEMTIME& out) {
   const std::int64_t moved = std::int64_t{second} + seconds;
-  if (moved >= 0 && moved < 86400) {
+  if (moved >= 0 && moved < kSecondsPerDay) {
     const auto s = static_cast<std::uint32_t>(moved);
     out = st;
     out.wHour = static_cast<WORD>(s / 3600);
@@ -31,7 +32,7 @@ bool Shifted(const SYSTEMTIME& st, std::uint32_t day, std::uint32_t second, std:
     return true;
   }
   const std::int64_t shifted =
-      (std::int64_t{day} * 86400 + moved) * static_cast<std::int64_t>(kTicksPerSecond) +
+      (std::int64_t{day} * kSecondsPerDay + moved) * static_cast<std::int64_t>(kTicksPerSecond) +
       st.wMilliseconds * static_cast<std::int64_t>(calendar::kTicksPerMillisecond);
   if (shifted < 0) return false;
   return calendar::TicksToSystemTime(static_cast<std::uint64_t>(shifted), out);
@@ -54,7 +55,7 @@ bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
   // only) reading. Otherwise the offset after the change holds, unless the
   // wall time lies in a gap, which is read with the earlier offset.
   const tz::ZoneHistory& zone = tz::SystemZoneHistory();
-  const std::int64_t before = zone.OffsetAt(wall - 86400);
+  const std::int64_t before = zone.OffsetAt(wall - kSecondsPerDay);
   const std::int64_t at = zone.OffsetAt(wall - before);
   if (at == before) return Shifted(local, day, second, -before, utc);
   const std::int64_t after = zone.OffsetAt(wall - at);

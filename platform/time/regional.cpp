@@ -1,4 +1,4 @@
-// The regional settings: profile file, LC_TIME locale, defaults.
+// The regional settings: the profile override, the user's locale, defaults.
 #include "platform/time/regional.h"
 
 #include <algorithm>
@@ -6,18 +6,15 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
-#include "libplatform/core.h"
 #include "libplatform/time.h"
 #include "platform/core/byte_order_mark.h"
 #include "platform/core/little_endian.h"
-#include "platform/os/os_time.h"
+#include "platform/ini/ini_parse.h"
+#include "platform/os/regional_source.h"
 
 namespace zorvplatform {
 namespace {
-
-constexpr ULONGLONG kMaxProfileBytes = 1 << 20;
 
 zorvplatform::WString FoldKey(zorvplatform::WStringView key) {
   zorvplatform::WString folded(key);
@@ -46,50 +43,52 @@ zorvplatform::WString DecodeProfile(const std::string& bytes) {
   return zorvplatform::WString(NameFromUtf8(view).View());
 }
 
-// The [intl] values of the profile file (keys folded to lower case); the
-// first occurrence of a key wins, as the profile functions read it.
-std::map<zorvplatform::WString, zorvplatform::WString> ReadProfileFile() {
-  std::map<zorvplatform::WString, zorvplatform::WString> values;
-  std::string path;
-  if (!os::EnvironmentValue(kIntlProfileVariable, path) || path.empty()) return values;
-  CFile file;
-  if (!file.Open(NameFromUtf8(path), CFile::modeRead | CFile::shareDenyNone)) return values;
-  std::string bytes;
-  try {
-    const ULONGLONG length = std::min(file.GetLength(), kMaxProfileBytes);
-    bytes.resize(static_cast<std::size_t>(length));
-    bytes.resize(file.Read(bytes.data(), static_cast<UINT>(length)));
-  } catch (CFileException* e) {
-    e->Delete();
-    return values;
+// Collects the values of the [intl] sections (keys folded to lower case,
+// enclosing quotes taken off); the first occurrence of a key wins, as the
+// profile functions read it.
+class IntlCollector {
+ public:
+  explicit IntlCollector(std::map<zorvplatform::WString, zorvplatform::WString>& values) : values_(values) {}
+  bool Header(zorvplatform::WStringView name) {
+    inIntl_ = FoldKey(Trimmed(name)) == _T("intl");
+    return true;
   }
-  const zorvplatform::WString text = DecodeProfile(bytes);
-  zorvplatform::WStringView rest(text);
-  bool inIntl = false;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find(_T('\n'));
-    zorvplatform::WStringView line = Trimmed(rest.substr(0, end));
-    rest = end == zorvplatform::WStringView::npos ? zorvplatform::WStringView() : rest.substr(end + 1);
-    if (line.empty() || line.front() == _T(';')) continue;
-    if (line.front() == _T('[')) {
-      const std::size_t close = line.find(_T(']'));
-      inIntl = close != zorvplatform::WStringView::npos && FoldKey(Trimmed(line.substr(1, close - 1))) == _T("intl");
-      continue;
-    }
-    const std::size_t equals = line.find(_T('='));
-    if (!inIntl || equals == zorvplatform::WStringView::npos) continue;
-    zorvplatform::WStringView value = Trimmed(line.substr(equals + 1));
+  bool Value(zorvplatform::WStringView key, zorvplatform::WStringView value) {
+    if (!inIntl_) return true;
     if (value.size() >= 2 && (value.front() == _T('"') || value.front() == _T('\'')) &&
         value.back() == value.front())
       value = value.substr(1, value.size() - 2);
-    values.emplace(FoldKey(Trimmed(line.substr(0, equals))), zorvplatform::WString(value));
+    values_.emplace(FoldKey(key), zorvplatform::WString(value));
+    return true;
+  }
+
+ private:
+  std::map<zorvplatform::WString, zorvplatform::WString>& values_;
+  bool inIntl_ = false;
+};
+
+// The [intl] values of the profile override, read with the INI parser line
+// by line, so that a line it finds malformed is skipped and the rest still
+// counts.
+std::map<zorvplatform::WString, zorvplatform::WString> ReadProfile() {
+  std::map<zorvplatform::WString, zorvplatform::WString> values;
+  const zorvplatform::WString text = DecodeProfile(os::RegionalProfileBytes());
+  IntlCollector collector(values);
+  bool inSection = false;
+  const WCHAR* line = text.data();
+  const WCHAR* const end = line + text.size();
+  while (line < end) {
+    const WCHAR* stop = std::find(line, end, _T('\n'));
+    if (stop < end) ++stop;
+    ini_detail::ParseLines(line, std::find(line, stop, WCHAR(0)), collector, inSection);
+    line = stop;
   }
   return values;
 }
 
 class IntlSettings {
  public:
-  IntlSettings() : file_(ReadProfileFile()), locale_(os::LocaleIntlValues()) {}
+  IntlSettings() : file_(ReadProfile()), locale_(os::LocaleRegionalValues()) {}
 
   // GetProfileIntW: leading white space, a sign and decimal digits; a value
   // without digits is 0; a missing key gives the default.

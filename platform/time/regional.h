@@ -1,14 +1,12 @@
 // The regional date and time settings behind FormatTime and FormatDate: the
-// keys of the profile section "intl", read from the user's LC_TIME locale and
-// overridden key by key by the [intl] section of the profile file that the
-// environment variable PLATFORM_INTL_PROFILE names.
+// keys of the profile section "intl", from the user's locale, overridden key
+// by key by the [intl] section of the user's profile (both from the regional
+// source, platform/os/regional_source.h).
 #pragma once
 
 #include "libplatform/framework.h"
 
 namespace zorvplatform {
-
-inline constexpr char kIntlProfileVariable[] = "PLATFORM_INTL_PROFILE";
 
 struct RegionalFormat {
   int dateOrder = 0;    // "iDate": 0 month-day-year, 1 day-month-year, 2 year-month-day

@@ -14,8 +14,8 @@
 
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"
-#include "platform/time/tzif_testing.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tzif_builder.h"
 
 namespace zorvplatform {
 namespace {
@@ -169,6 +169,32 @@ TEST_F(SystemZoneTest, RuleStringKeepsSkippedAndRepeatedHours) {
     EXPECT_EQ(ToUtc(row.local), row.utc);
   }
   EXPECT_EQ(ToLocal(Fields(2150, 7, 1, 12, 0)), "2150-07-01 14:00");
+}
+
+// The zone's rule holds through the last valid year, in both directions.
+TEST_F(SystemZoneTest, DaylightSavingHoldsThroughTheLastValidYear) {
+  struct Row {
+    const char* tz;
+    SYSTEMTIME utc;
+    const char* local;
+  };
+  const Row rows[] = {
+      {"EST5EDT,M3.2.0,M11.1.0", Fields(30000, 7, 1, 12, 0), "30000-07-01 08:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", Fields(30000, 1, 1, 12, 0), "30000-01-01 07:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", Fields(30827, 7, 1, 12, 0), "30827-07-01 08:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", Fields(30827, 12, 31, 23, 0), "30827-12-31 18:00"},
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", Fields(30000, 7, 1, 12, 0), "30000-07-01 22:00"},
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", Fields(30500, 1, 10, 12, 0), "30500-01-10 23:00"},
+      {"Test/Berlin", Fields(30827, 7, 1, 12, 0), "30827-07-01 14:00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.tz) + " " + Text(row.utc));
+    ScopedEnv tz("TZ", row.tz);
+    EXPECT_EQ(ToLocal(row.utc), row.local);
+    SYSTEMTIME local{};
+    ASSERT_TRUE(UtcToSystemLocal(row.utc, local));
+    EXPECT_EQ(ToUtc(local), Text(row.utc));
+  }
 }
 
 // Without TZ the zone is /etc/localtime, as the C library reads it.

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "libplatform/time.h"
-#include "platform/os/os_time.h"
 #include "platform/time/regional.h"
 #include "tests/support/test_support.h"
 
@@ -15,7 +14,7 @@ using testsupport::U8;
 class RegionalText : public ::testing::Test {
  protected:
   RegionalText()
-      : tz_("UTC0"), locale_("LC_ALL", "C"), profile_(kIntlProfileVariable, dir_.Path("win.ini").c_str()) {
+      : tz_("UTC0"), locale_("LC_ALL", "C"), profile_("PLATFORM_INTL_PROFILE", dir_.Path("win.ini").c_str()) {
     Settings("");
   }
   ~RegionalText() override { RefreshDateTimeFormat(); }
@@ -141,62 +140,9 @@ TEST_F(RegionalText, Utf16ProfileFile) {
 }
 
 TEST_F(RegionalText, MissingProfileFileGivesDefaults) {
-  testsupport::ScopedEnv none(kIntlProfileVariable, dir_.Path("missing.ini").c_str());
+  testsupport::ScopedEnv none("PLATFORM_INTL_PROFILE", dir_.Path("missing.ini").c_str());
   RefreshDateTimeFormat();
   EXPECT_EQ(Time(_T("2024-05-06T21:05")), " 9:05 pm");
-}
-
-TEST(RegionalLocale, ValuesFromTheLocaleFormats) {
-  using Map = std::map<std::string, std::string>;
-  EXPECT_EQ(os::IntlValuesFromFormats("%m/%d/%Y", "%r", "%I:%M:%S %p", "AM", "PM"),
-            (Map{{"iDate", "0"},
-                 {"sDate", "/"},
-                 {"sShortDate", "MM/dd/yyyy"},
-                 {"iTime", "0"},
-                 {"iTLZero", "1"},
-                 {"sTime", ":"},
-                 {"s1159", "AM"},
-                 {"s2359", "PM"}}));
-  EXPECT_EQ(os::IntlValuesFromFormats("%d.%m.%Y", "%T", "", "", ""), (Map{{"iDate", "1"},
-                                                                          {"sDate", "."},
-                                                                          {"sShortDate", "dd.MM.yyyy"},
-                                                                          {"iTime", "1"},
-                                                                          {"iTLZero", "1"},
-                                                                          {"sTime", ":"}}));
-  EXPECT_EQ(os::IntlValuesFromFormats("%F", "%k.%M", "", "", ""), (Map{{"iDate", "2"},
-                                                                       {"sDate", "-"},
-                                                                       {"sShortDate", "yyyy-MM-dd"},
-                                                                       {"iTime", "1"},
-                                                                       {"iTLZero", "0"},
-                                                                       {"sTime", "."}}));
-  EXPECT_EQ(os::IntlValuesFromFormats("%-d/%-m/%y", "%l:%M %p", "", "a.m.", "p.m."),
-            (Map{{"iDate", "1"},
-                 {"sDate", "/"},
-                 {"sShortDate", "d/M/yy"},
-                 {"iTime", "0"},
-                 {"iTLZero", "0"},
-                 {"sTime", ":"},
-                 {"s1159", "a.m."},
-                 {"s2359", "p.m."}}));
-  EXPECT_EQ(
-      os::IntlValuesFromFormats("%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", "", "", ""),
-      (Map{{"iDate", "2"},
-           {"sDate", "\xE5\xB9\xB4"},
-           {"sShortDate",
-            "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88"
-            "dd\xE6\x97\xA5"},
-           {"iTime", "1"},
-           {"iTLZero", "1"},
-           {"sTime", "\xE6\x99\x82"}}));
-  EXPECT_TRUE(os::IntlValuesFromFormats("", "", "", "", "").empty());
-  EXPECT_TRUE(os::IntlValuesFromFormats("%", "%-", "", "", "").empty());
-}
-
-TEST(RegionalLocale, CLocaleGivesNoValues) {
-  testsupport::ScopedEnv all("LC_ALL", "C.UTF-8");
-  EXPECT_TRUE(os::LocaleIntlValues().empty());
-  testsupport::ScopedEnv none("LC_ALL", "xx_NOWHERE.UTF-8");
-  EXPECT_TRUE(os::LocaleIntlValues().empty());
 }
 
 }  // namespace

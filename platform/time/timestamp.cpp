@@ -4,7 +4,7 @@
 
 #include "libplatform/time.h"
 #include "platform/core/little_endian.h"
-#include "platform/os/os_time.h"
+#include "platform/os/clock.h"
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"
 
@@ -12,6 +12,9 @@ namespace zorvplatform {
 namespace {
 
 using calendar::kMaxTimeStamp;
+using calendar::kNanosecondsPerTick;
+using calendar::kTicksPerDay;
+using calendar::kTicksPerMicrosecond;
 using calendar::kTicksPerMillisecond;
 using calendar::kTicksPerSecond;
 using calendar::kUnixEpochTicks;
@@ -242,46 +245,48 @@ LONGLONG CTimeStamp::DiffMS64AsUnixTimeMS() const {
 // ---- arithmetic
 
 CTimeStamp& CTimeStamp::IncDay(int days) {
-  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(days, 864'000'000'000)));
+  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(days, kTicksPerDay)));
   return *this;
 }
 
 CTimeStamp& CTimeStamp::IncSec(int seconds) {
-  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(seconds, 10'000'000)));
+  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(seconds, kTicksPerSecond)));
   return *this;
 }
 
 CTimeStamp& CTimeStamp::IncMS(int ms) {
-  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(ms, 10'000)));
+  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(ms, kTicksPerMillisecond)));
   return *this;
 }
 
 CTimeStamp& CTimeStamp::IncUs(long long us) {
-  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(us, 10)));
+  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), Delta(us, kTicksPerMicrosecond)));
   return *this;
 }
 
 CTimeStamp& CTimeStamp::IncNs(long long ns) {
-  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), ns / 100));
+  m_time = calendar::TicksToFileTime(Saturated(Ticks(m_time), ns / kNanosecondsPerTick));
   return *this;
 }
 
 LONG CTimeStamp::DiffMS(const CTimeStamp& other) const {
-  return Clamp32(Difference(m_time, other.m_time) / 10'000);
+  return Clamp32(Difference(m_time, other.m_time) / static_cast<std::int64_t>(kTicksPerMillisecond));
 }
 
 LONG CTimeStamp::DiffSec(const CTimeStamp& other) const {
-  return Clamp32(Difference(m_time, other.m_time) / 10'000'000);
+  return Clamp32(Difference(m_time, other.m_time) / static_cast<std::int64_t>(kTicksPerSecond));
 }
 
 LONGLONG CTimeStamp::DiffMS64(const CTimeStamp& other) const {
-  return Difference(m_time, other.m_time) / 10'000;
+  return Difference(m_time, other.m_time) / static_cast<std::int64_t>(kTicksPerMillisecond);
 }
 
-LONGLONG CTimeStamp::DiffUs(const CTimeStamp& other) const { return Difference(m_time, other.m_time) / 10; }
+LONGLONG CTimeStamp::DiffUs(const CTimeStamp& other) const {
+  return Difference(m_time, other.m_time) / static_cast<std::int64_t>(kTicksPerMicrosecond);
+}
 
 LONGLONG CTimeStamp::DiffNs(const CTimeStamp& other) const {
-  return Delta(Difference(m_time, other.m_time), 100);
+  return Delta(Difference(m_time, other.m_time), kNanosecondsPerTick);
 }
 
 namespace {

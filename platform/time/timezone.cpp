@@ -1,15 +1,15 @@
 // CTimeZone: the catalogue of the zone database and explicit-zone conversion.
-#include "libplatform/time.h"
 #include "libplatform/timezone.h"
 
 #include <map>
 #include <string>
 
-#include "platform/os/os_tz.h"
+#include "libplatform/time.h"
+#include "platform/os/zone_source.h"
 #include "platform/time/local_time.h"
 #include "platform/time/timezone_catalog.h"
-#include "platform/time/tzif.h"
 #include "platform/time/tzrule.h"
+#include "platform/time/windows_zones.h"
 
 using namespace zorvplatform;
 
@@ -18,87 +18,89 @@ namespace {
 struct ZoneEntry {
   tz::ZoneRule rule;
   CString display;
+  CString ianaKey;     // empty when the zone has none
+  CString windowsKey;  // the same
 };
-
-// Zone indexes are small text files; a megabyte is far more than any holds.
-constexpr std::size_t kMaxIndexBytes = 4 * 1024 * 1024;
-
-tz::ZoneList ReadZoneList(const std::string& dir) {
-  tz::ZoneList list;
-  std::string text;
-  if (os::ReadSmallFile(dir + "/tzdata.zi", kMaxIndexBytes, text)) {
-    tz::ParseZoneIndex(text, list);
-    if (!list.zones.empty()) return list;
-  }
-  for (const char* table : {"/zone1970.tab", "/zone.tab"}) {
-    if (os::ReadSmallFile(dir + table, kMaxIndexBytes, text)) {
-      tz::ParseZoneTable(text, list);
-      if (!list.zones.empty()) return list;
-    }
-  }
-  return list;
-}
-
-// What names the system zone: a zone name (links not yet followed) and, for
-// a zone file reached by a path, its bytes.
-struct SystemZone {
-  std::string name;
-  std::string bytes;
-};
-
-SystemZone FindSystemZone(const std::string& dir) {
-  SystemZone zone;
-  const os::SystemZoneSetting setting = os::ReadSystemZoneSetting();
-  std::string path;
-  if (setting.hasTz) {
-    std::string value = setting.tz;
-    if (!value.empty() && value[0] == ':') value.erase(0, 1);
-    if (value.empty()) {
-      zone.name = "UTC";
-    } else if (value[0] == '/') {
-      zone.name = tz::ZoneNameFromPath(value, dir);
-      path = value;
-    } else if (tz::IsSafeZoneName(value)) {
-      zone.name = value;
-      path = dir + "/" + value;
-    }
-  } else {
-    if (setting.localtimeIsLink) zone.name = tz::ZoneNameFromPath(setting.localtimeTarget, dir);
-    path = os::kLocaltimePath;
-  }
-  if (!path.empty() && !os::ReadSmallFile(path, tz::kMaxTzifBytes, zone.bytes)) zone.bytes.clear();
-  return zone;
-}
 
 }  // namespace
 
 struct CTimeZone::Impl {
   std::map<CString, ZoneEntry> catalogue;
   CString current;
+  // Keys in the other form -> the catalogue's key.
+  std::map<CString, CString> otherKeys;
 
+  // The current zone is the entry the zone setting names, else the first
+  // entry with the data the setting points at.
   void Load() {
-    const std::string dir = os::ZoneInfoDir();
-    const tz::ZoneList list = ReadZoneList(dir);
-    const SystemZone system = FindSystemZone(dir);
-    const std::string systemName = tz::ResolveLink(list, system.name);
+    const os::ZoneList list = os::ListZones();
     const int year = CTimeStamp(true).GetSystemTime().wYear;
-    std::string bytes;
-    CString sameBytes;  // the first zone whose file equals the system zone's
-    for (const std::string& name : list.zones) {
-      if (!os::ReadSmallFile(dir + "/" + name, tz::kMaxTzifBytes, bytes)) continue;
+    CString sameData;
+    for (const std::string& name : list.keys) {
+      const os::Result<os::ZoneData> data = os::ReadZone(name);
+      if (!data) continue;
       ZoneEntry entry;
-      if (!tz::ZoneRuleFromTzif(bytes, year, entry.rule)) continue;
-      entry.display = tz::DisplayNameOf(entry.rule, name);
+      if (!tz::ZoneRuleFromData(*data, year, entry.rule)) continue;
+      entry.display =
+          data->displayName.empty() ? tz::DisplayNameOf(entry.rule, name) : NameFromUtf8(data->displayName);
       CString key = NameFromUtf8(name);
-      if (sameBytes.IsEmpty() && !system.bytes.empty() && bytes == system.bytes) sameBytes = key;
-      if (current.IsEmpty() && !systemName.empty() && name == systemName) current = key;
+      if (sameData.IsEmpty() && list.systemData && *data == *list.systemData) sameData = key;
+      if (current.IsEmpty() && !list.systemKey.empty() && name == list.systemKey) current = key;
       catalogue.insert_or_assign(std::move(key), std::move(entry));
     }
-    if (current.IsEmpty()) current = sameBytes;
+    if (current.IsEmpty()) current = sameData;
+    PairKeys(list);
+  }
+
+  // Each zone's key in both forms, and the keys of the other form that find
+  // a zone. A Windows name stands for the zone of its territory "001" entry;
+  // an IANA zone takes the Windows name of the entry that lists it or, when
+  // none does, one that lists an alias of it.
+  void PairKeys(const os::ZoneList& list) {
+    // The catalogue entry of an IANA name: the name itself or, for an alias
+    // (when allowed), the zone it stands for.
+    const auto findIana = [&](std::string_view name, bool viaAlias) {
+      auto it = catalogue.find(NameFromUtf8(name));
+      if (it == catalogue.end() && viaAlias) {
+        const auto alias = list.aliases.find(std::string(name));
+        if (alias != list.aliases.end()) it = catalogue.find(NameFromUtf8(alias->second));
+      }
+      return it;
+    };
+    if (list.form == os::ZoneKeyForm::Windows) {
+      for (auto& [key, entry] : catalogue) {
+        entry.windowsKey = key;
+        if (const char* iana = tz::FindZoneKey(tz::kWindowsToIana, NameToUtf8(key.View())))
+          entry.ianaKey = NameFromUtf8(iana);
+      }
+      for (const tz::ZoneKeyPair& p : tz::kIanaToWindows) {
+        const CString windows = NameFromUtf8(p.value);
+        if (catalogue.count(windows) != 0) otherKeys.emplace(NameFromUtf8(p.key), windows);
+      }
+      return;
+    }
+    for (auto& [key, entry] : catalogue) entry.ianaKey = key;
+    for (bool viaAlias : {false, true}) {
+      for (const tz::ZoneKeyPair& p : tz::kIanaToWindows) {
+        const auto it = findIana(p.key, viaAlias);
+        if (it != catalogue.end() && it->second.windowsKey.IsEmpty())
+          it->second.windowsKey = NameFromUtf8(p.value);
+      }
+    }
+    for (const tz::ZoneKeyPair& p : tz::kWindowsToIana) {
+      const auto it = findIana(p.value, true);
+      if (it != catalogue.end()) otherKeys.emplace(NameFromUtf8(p.key), it->first);
+    }
   }
 
   const ZoneEntry* Find(const WCHAR* key) const {
-    auto it = catalogue.find(CString(key));
+    CString wanted(key);
+    auto it = catalogue.find(wanted);
+    if (it == catalogue.end()) {
+      const auto other = otherKeys.find(wanted);
+      if (other == otherKeys.end()) return nullptr;
+      it = catalogue.find(other->second);
+    }
     return it == catalogue.end() ? nullptr : &it->second;
   }
 };
@@ -147,6 +149,18 @@ bool CTimeZone::GetTimeZoneName(const WCHAR* display, CString& key) const {
     }
   }
   return !key.IsEmpty();
+}
+
+bool CTimeZone::GetTimeZoneIanaKey(const WCHAR* key, CString& ianaKey) const {
+  ianaKey.Empty();
+  if (const ZoneEntry* entry = impl_->Find(key)) ianaKey = entry->ianaKey;
+  return !ianaKey.IsEmpty();
+}
+
+bool CTimeZone::GetTimeZoneWindowsKey(const WCHAR* key, CString& windowsKey) const {
+  windowsKey.Empty();
+  if (const ZoneEntry* entry = impl_->Find(key)) windowsKey = entry->windowsKey;
+  return !windowsKey.IsEmpty();
 }
 
 bool CTimeZone::GetTimeZoneInfo(const WCHAR* key, TIME_ZONE_INFORMATION& info) const {

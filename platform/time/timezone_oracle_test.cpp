@@ -10,11 +10,11 @@
 
 #include "libplatform/time.h"
 #include "libplatform/timezone.h"
-#include "platform/os/os_tz.h"
+#include "platform/os/zone_source.h"
 #include "platform/time/calendar.h"
 #include "platform/time/timezone_catalog.h"
-#include "platform/time/tzif.h"
 #include "platform/time/tzrule.h"
+#include "platform/time/zone_history.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -107,11 +107,16 @@ std::int64_t ToUnix(const SYSTEMTIME& st) {
   return static_cast<std::int64_t>(ticks / calendar::kTicksPerSecond) - calendar::kUnixEpochSeconds;
 }
 
+// With TZDIR naming kDatabase.
 bool ReadRule(const std::string& key, zorvplatform::tz::PosixTz& posix) {
-  std::string bytes;
-  zorvplatform::tz::TzifData data;
-  return os::ReadSmallFile(std::string(kDatabase) + "/" + key, zorvplatform::tz::kMaxTzifBytes, bytes) &&
-         zorvplatform::tz::ParseTzif(bytes, data) && zorvplatform::tz::ParsePosixTz(data.footer, posix);
+  const os::Result<os::ZoneData> data = os::ReadZone(key);
+  return data && zorvplatform::tz::ParsePosixTz(data->annualRule, posix);
+}
+
+// The zones of kDatabase; empty when there is none.
+std::vector<std::string> DatabaseZones() {
+  testsupport::ScopedEnv tzdir("TZDIR", kDatabase);
+  return os::ListZones().keys;
 }
 
 bool HasDaylightRule(const std::string& key) {
@@ -131,9 +136,7 @@ bool RuleFitsTheRecord(const std::string& key) {
 }
 
 TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
-  std::string probe;
-  if (!os::ReadSmallFile(std::string(kDatabase) + "/tzdata.zi", 8 << 20, probe))
-    GTEST_SKIP() << "no zone database at " << kDatabase;
+  if (DatabaseZones().empty()) GTEST_SKIP() << "no zone database at " << kDatabase;
   testsupport::ScopedEnv tzdir("TZDIR", kDatabase);
   CTimeZone zones;
   std::vector<CString> keys;
@@ -185,12 +188,9 @@ TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
 // every zone across the end of 32-bit time, and zones with unusual rules over
 // two centuries and where the rule's 400-year cycle repeats.
 TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
-  std::string index;
-  if (!os::ReadSmallFile(std::string(kDatabase) + "/tzdata.zi", 8 << 20, index))
-    GTEST_SKIP() << "no zone database at " << kDatabase;
+  const std::vector<std::string> zones = DatabaseZones();
+  if (zones.empty()) GTEST_SKIP() << "no zone database at " << kDatabase;
   testsupport::ScopedEnv tzdir("TZDIR", kDatabase);
-  tz::ZoneList list;
-  tz::ParseZoneIndex(index, list);
   const std::vector<std::string> unusual = {
       "Europe/Berlin",       "America/New_York",  "Asia/Gaza",    "America/Santiago", "Europe/Dublin",
       "Australia/Lord_Howe", "Africa/Casablanca", "America/Nuuk", "Asia/Jerusalem",   "Pacific/Chatham"};
@@ -199,16 +199,16 @@ TEST(TimeZoneOracleTest, ZoneHistoryAgreesWithZdump) {
     int from, to;
   };
   for (const Range& range :
-       {Range{&list.zones, 2035, 2041}, Range{&unusual, 1900, 2100}, Range{&unusual, 2430, 2445}}) {
+       {Range{&zones, 2035, 2041}, Range{&unusual, 1900, 2100}, Range{&unusual, 2430, 2445}}) {
     std::map<std::string, ZoneHistory> oracle;
     if (!RunZdump(*range.zones, range.from, range.to, oracle)) GTEST_SKIP() << "zdump is not available";
     const std::int64_t begin = UnixDays(range.from, 1, 1) * 86400, end = UnixDays(range.to, 1, 1) * 86400;
     for (const std::string& name : *range.zones) {
       SCOPED_TRACE(name);
-      std::string bytes;
+      const os::Result<os::ZoneData> data = os::ReadZone(name);
       tz::ZoneHistory history;
-      ASSERT_TRUE(os::ReadSmallFile(std::string(kDatabase) + "/" + name, tz::kMaxTzifBytes, bytes));
-      ASSERT_TRUE(history.Load(bytes));
+      ASSERT_TRUE(data.ok());
+      ASSERT_TRUE(history.Load(*data));
       const ZoneHistory& expected = oracle[name];
       std::vector<std::int64_t> instants = {begin, end - 1};
       for (const auto& change : expected.changes)

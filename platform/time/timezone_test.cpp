@@ -14,9 +14,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/time/tzif_testing.h"
 #include "platform/time/tzrule.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tzif_builder.h"
 
 namespace {
 
@@ -255,6 +255,71 @@ TEST(TimeZoneCatalogueTest, LookupsAreCaseSensitiveByKeyAndNotByDisplayName) {
   EXPECT_TRUE(dst);
 }
 
+// Keys of either form find a zone: a Windows name stands for the zone of its
+// territory "001" entry (through an alias when the data names one), and each
+// zone gives its Windows name (through an alias when no entry lists the
+// zone itself).
+TEST(TimeZoneCatalogueTest, KeysOfEitherFormFindAZoneAndEachZoneGivesBoth) {
+  ZoneFolder folder;
+  folder.Write("tzdata.zi",
+               "Z Europe/Berlin 0:53:28 - LMT 1893 Ap\n"
+               "Z Europe/Vienna 1:5:21 - LMT 1893 Ap\n"
+               "Z Europe/Kyiv 2:2:4 - LMT 1880\n"
+               "Z Asia/Kolkata 5:53:28 - LMT 1854 Jun 28\n"
+               "Z Etc/UTC 0 - UTC\n"
+               "Z Test/Sydney 10:4:52 - LMT 1895 F\n"
+               "L Europe/Kyiv Europe/Kiev\n"
+               "L Asia/Kolkata Asia/Calcutta\n");
+  folder.Write("Europe/Berlin", BuildTzif(BerlinParts()));
+  folder.Write("Europe/Vienna", BuildTzif(FixedParts(3600, "CET-1CEST,M3.5.0,M10.5.0/3")));
+  folder.Write("Europe/Kyiv", BuildTzif(FixedParts(7200, "EET-2EEST,M3.5.0/3,M10.5.0/4")));
+  folder.Write("Asia/Kolkata", BuildTzif(FixedParts(19800, "IST-5:30")));
+  folder.Write("Etc/UTC", BuildTzif(FixedParts(0, "UTC0")));
+  folder.Write("Test/Sydney", BuildTzif(FixedParts(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3")));
+  CTimeZone zones;
+  EXPECT_EQ(Keys(zones), (std::vector<std::string>{"Asia/Kolkata", "Etc/UTC", "Europe/Berlin", "Europe/Kyiv",
+                                                   "Europe/Vienna", "Test/Sydney"}));
+  struct Row {
+    const char* key;
+    const char* iana;     // nullptr: not found
+    const char* windows;  // nullptr: none
+  };
+  const Row rows[] = {
+      {"Europe/Berlin", "Europe/Berlin", "W. Europe Standard Time"},
+      {"Europe/Vienna", "Europe/Vienna", "W. Europe Standard Time"},
+      {"W. Europe Standard Time", "Europe/Berlin", "W. Europe Standard Time"},
+      {"Europe/Kyiv", "Europe/Kyiv", "FLE Standard Time"},
+      {"FLE Standard Time", "Europe/Kyiv", "FLE Standard Time"},
+      {"India Standard Time", "Asia/Kolkata", "India Standard Time"},
+      {"Etc/UTC", "Etc/UTC", "UTC"},
+      {"UTC", "Etc/UTC", "UTC"},
+      {"Test/Sydney", "Test/Sydney", nullptr},
+      {"w. europe standard time", nullptr, nullptr},
+      {"Europe/Kiev", nullptr, nullptr},            // an alias is not a key
+      {"Romance Standard Time", nullptr, nullptr},  // its zone is not in the catalogue
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    const CString key = W(row.key);
+    CString iana = W("x"), windows = W("x"), display;
+    EXPECT_EQ(zones.GetTimeZoneIanaKey(key, iana), row.iana != nullptr);
+    EXPECT_EQ(U8(iana), row.iana != nullptr ? row.iana : "");
+    EXPECT_EQ(zones.GetTimeZoneWindowsKey(key, windows), row.windows != nullptr);
+    EXPECT_EQ(U8(windows), row.windows != nullptr ? row.windows : "");
+    EXPECT_EQ(zones.GetTimeZoneDisplayName(key, display), row.iana != nullptr);
+    if (row.iana != nullptr) {
+      EXPECT_EQ(U8(display).substr(12), row.iana);
+    }
+  }
+  TIME_ZONE_INFORMATION byWindows, byIana;
+  ASSERT_TRUE(zones.GetTimeZoneInfo(_T("W. Europe Standard Time"), byWindows));
+  ASSERT_TRUE(zones.GetTimeZoneInfo(_T("Europe/Berlin"), byIana));
+  EXPECT_EQ(std::memcmp(&byWindows, &byIana, sizeof byIana), 0);
+  SYSTEMTIME time = Time(2024, 7, 1, 12, 0);
+  ASSERT_TRUE(zones.ConvertUTCTimeToLocal(time, _T("FLE Standard Time"), true));
+  EXPECT_EQ(Text(time), "2024-07-01 15:00:00");
+}
+
 TEST(TimeZoneCatalogueTest, ConvertsWithAKeyWithAndWithoutDaylightSaving) {
   ZoneFolder folder;
   folder.WriteStandard();
@@ -362,11 +427,16 @@ TEST(TimeZonePlatformctlTest, ListShowConvert) {
 
   const auto show = RunChild({PLATFORMCTL_PATH, "tz", "show", "Test/Sydney"});
   EXPECT_EQ(show.exit_code, 0);
-  EXPECT_EQ(
-      show.out,
-      "Key: Test/Sydney\nDisplay: (UTC+10:00) Test/Sydney\nBias: -600\nStandardBias: 0\nDaylightBias: -60\n"
-      "StandardDate: month 4, week 1, Sunday, 03:00:00.000\n"
-      "DaylightDate: month 10, week 1, Sunday, 02:00:00.000\n");
+  EXPECT_EQ(show.out,
+            "Key: Test/Sydney\nIANA key: Test/Sydney\nWindows key: none\nDisplay: (UTC+10:00) Test/Sydney\n"
+            "Bias: -600\nStandardBias: 0\nDaylightBias: -60\n"
+            "StandardDate: month 4, week 1, Sunday, 03:00:00.000\n"
+            "DaylightDate: month 10, week 1, Sunday, 02:00:00.000\n");
+
+  const auto showUtc = RunChild({PLATFORMCTL_PATH, "tz", "show", "UTC"});
+  EXPECT_EQ(showUtc.exit_code, 0);
+  EXPECT_EQ(showUtc.out.substr(0, showUtc.out.find("Display")),
+            "Key: UTC\nIANA key: Etc/UTC\nWindows key: UTC\n");
 
   struct Row {
     std::vector<std::string> args;
@@ -375,6 +445,8 @@ TEST(TimeZonePlatformctlTest, ListShowConvert) {
   };
   const Row rows[] = {
       {{"Test/Berlin", "2024-07-01 12:00"}, 0, "2024-07-01 14:00:00.000\n"},
+      {{"Etc/UTC", "2024-07-01 12:00"}, 0, "2024-07-01 12:00:00.000\n"},
+      {{"UTC", "2024-07-01 12:00", "--to-utc"}, 0, "2024-07-01 12:00:00.000\n"},
       {{"Test/Berlin", "2024-07-01T14:00:00.250", "--to-utc"}, 0, "2024-07-01 12:00:00.250\n"},
       {{"--no-dst", "Test/Berlin", "2024-07-01 12:00"}, 0, "2024-07-01 13:00:00.000\n"},
       {{"Test/Nowhere", "2024-07-01 12:00"}, 1, ""},

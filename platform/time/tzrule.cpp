@@ -196,7 +196,7 @@ SYSTEMTIME WeekRule(int month, int week, int weekday, std::int64_t seconds) {
   SYSTEMTIME r{};
   r.wMonth = static_cast<WORD>(month);
   r.wDay = static_cast<WORD>(week);
-  if (seconds == 86400) {
+  if (seconds == calendar::kSecondsPerDay) {
     // The end of the day: the same day's last millisecond keeps the weekday
     // rule exact.
     r.wDayOfWeek = static_cast<WORD>(weekday);
@@ -206,8 +206,8 @@ SYSTEMTIME WeekRule(int month, int week, int weekday, std::int64_t seconds) {
     r.wMilliseconds = 999;
     return r;
   }
-  const std::int64_t shift = FloorDiv(seconds, 86400);
-  const std::int64_t rest = seconds - shift * 86400;
+  const std::int64_t shift = FloorDiv(seconds, calendar::kSecondsPerDay);
+  const std::int64_t rest = seconds - shift * calendar::kSecondsPerDay;
   r.wDayOfWeek = static_cast<WORD>(((weekday + shift) % 7 + 7) % 7);
   r.wHour = static_cast<WORD>(rest / 3600);
   r.wMinute = static_cast<WORD>(rest / 60 % 60);
@@ -223,10 +223,10 @@ SYSTEMTIME RuleDate(const PosixDate& date, int year) {
     dayIndex = date.day - 1 + (calendar::IsLeapYear(year) && date.day >= 60 ? 1 : 0);
   std::int64_t days = calendar::DaysSince1601(year, 1, 1) + dayIndex;
   std::int64_t seconds = date.time;
-  if (seconds != 86400) {
-    const std::int64_t shift = FloorDiv(seconds, 86400);
+  if (seconds != calendar::kSecondsPerDay) {
+    const std::int64_t shift = FloorDiv(seconds, calendar::kSecondsPerDay);
     days += shift;
-    seconds -= shift * 86400;
+    seconds -= shift * calendar::kSecondsPerDay;
   }
   SYSTEMTIME day{};
   calendar::TicksToSystemTime(static_cast<std::uint64_t>(days < 0 ? 0 : days) * calendar::kTicksPerDay, day);
@@ -242,7 +242,8 @@ bool IsDaylightAllYear(const PosixTz& tz) {
       s.time <= 0;
   const bool endsDec31 =
       (e.kind == PosixDate::kJulian && e.day == 365) || (e.kind == PosixDate::kZeroBased && e.day >= 364);
-  return startsJan1 && endsDec31 && std::int64_t{e.time} >= 86400 + std::int64_t{tz.stdOffset} - tz.dstOffset;
+  return startsJan1 && endsDec31 &&
+         std::int64_t{e.time} >= calendar::kSecondsPerDay + std::int64_t{tz.stdOffset} - tz.dstOffset;
 }
 
 }  // namespace

@@ -76,11 +76,11 @@ std::uint32_t LinkTimeStamp(const CString& path) {
 
 }  // namespace
 
-CVersionInfo::CVersionInfo(const WCHAR* path) { _Read(CString(path)); }
+CVersionInfo::CVersionInfo(const WCHAR* path) { ReadRecord(CString(path)); }
 
 CVersionInfo::CVersionInfo(HINSTANCE module) {
   std::string path;
-  if (zorvplatform::os::ModulePath(module, path)) _Read(zorvplatform::NameFromUtf8(path));
+  if (zorvplatform::os::ModulePath(module, path)) ReadRecord(zorvplatform::NameFromUtf8(path));
 }
 
 void CVersionInfo::_Clear() {
@@ -96,7 +96,7 @@ void CVersionInfo::_Clear() {
   m_buildDate = 0;
 }
 
-void CVersionInfo::_Read(const CString& path) {
+void CVersionInfo::ReadRecord(const CString& path) {
   using namespace zorvplatform::version;
   _Clear();
   if (path.IsEmpty()) return;

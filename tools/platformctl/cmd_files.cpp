@@ -19,25 +19,44 @@ using zorvplatform::CFileSearch;
 int Walk(const Args& args) {
   Args positional;
   bool recursive = false;
+  char end = '\n';
   for (const auto& a : args) {
     if (a == "-r")
       recursive = true;
+    else if (a == "-0")
+      end = '\0';
     else if (!a.empty() && a[0] == '-')
       return UsageError("fs walk", "unknown option " + a);
     else
       positional.push_back(a);
   }
-  if (positional.size() != 2) return UsageError("fs walk", "expects DIR and PATTERN");
+  if (positional.empty()) return UsageError("fs walk", "expects DIR");
+  if (positional.size() > 2)
+    return UsageError("fs walk",
+                      "expects DIR and at most one PATTERN; quote a pattern (\"*.txt\") so that the shell "
+                      "does not expand it");
+  if (positional.size() == 2 && positional[1].empty())
+    return UsageError("fs walk", "PATTERN must not be empty");
+  if (!zorvplatform::DirectoryExists(Wide(positional[0]))) {
+    std::fprintf(stderr, "platformctl fs walk: %s is not a directory\n", positional[0].c_str());
+    return kFailure;
+  }
   // Files as "file PATH", directories (after their contents) as "dir PATH".
   struct Printer : CFileSearch::IFsCallback {
-    bool OnFile(const WCHAR* path) override { return Print("file", path); }
-    bool OnDirectory(const WCHAR* path) override { return Print("dir", path); }
-    static bool Print(const char* kind, const WCHAR* path) {
-      std::printf("%s %s\n", kind, Utf8(path).c_str());
+    explicit Printer(char end) : end(end) {}
+    bool OnFile(const WCHAR* path) override { return Print("file ", path); }
+    bool OnDirectory(const WCHAR* path) override { return Print("dir ", path); }
+    bool Print(const char* kind, const WCHAR* path) const {
+      std::fputs(kind, stdout);
+      std::string name = Utf8(path);
+      std::fwrite(name.data(), 1, name.size(), stdout);
+      std::fputc(end, stdout);
       return false;
     }
-  } printer;
-  CFileSearch().FindFile(Wide(positional[0]), Wide(positional[1]), &printer, recursive);
+    char end;
+  } printer(end);
+  CFileSearch().FindFile(Wide(positional[0]), Wide(positional.size() == 2 ? positional[1] : "*"), &printer,
+                         recursive);
   return kOk;
 }
 
@@ -87,9 +106,10 @@ int Lock(const Args& args) {
   }
 }
 
-const Registration kWalk(
-    {"fs walk", "DIR PATTERN [-r]",
-     "list the files matching PATTERN in DIR (-r: the whole tree, directories after their contents)", Walk});
+const Registration kWalk({"fs walk", "DIR [PATTERN] [-r] [-0]",
+                          "list the files matching PATTERN (default: every name) in DIR (-r: the whole tree, "
+                          "directories after their contents; -0: end each record with NUL)",
+                          Walk});
 const Registration kLock(
     {"fs lock", "PATH [--wait] -- COMMAND...",
      "run COMMAND (no shell) holding PATH.lck; exits with the command's code, 1 when locked", Lock});

@@ -50,7 +50,12 @@ int Show(const Args& args) {
     std::fprintf(stderr, "tz show: no time zone \"%s\"\n", args[0].c_str());
     return kFailure;
   }
-  std::printf("Key: %s\nDisplay: %s\n", args[0].c_str(), Utf8(display).c_str());
+  CString iana, windows;
+  zones.GetTimeZoneIanaKey(key, iana);
+  zones.GetTimeZoneWindowsKey(key, windows);
+  std::printf("Key: %s\nIANA key: %s\nWindows key: %s\nDisplay: %s\n", args[0].c_str(),
+              iana.IsEmpty() ? "none" : Utf8(iana).c_str(),
+              windows.IsEmpty() ? "none" : Utf8(windows).c_str(), Utf8(display).c_str());
   std::printf("Bias: %d\nStandardBias: %d\nDaylightBias: %d\n", info.Bias, info.StandardBias,
               info.DaylightBias);
   PrintRule("StandardDate", info.StandardDate);
@@ -115,10 +120,13 @@ int Convert(const Args& args) {
 }
 
 const Registration kList({"tz list", "", "list the time zones: current marker, key, display name", List});
-const Registration kShow({"tz show", "KEY", "print a time zone's rule record", Show});
-const Registration kConvert(
-    {"tz convert", "KEY TIME [--to-utc] [--no-dst]",
-     "convert TIME (YYYY-MM-DD HH:MM[:SS[.mmm]]) from UTC to KEY's local time, or back", Convert});
+const Registration kShow(
+    {"tz show", "KEY", "print a time zone's keys (IANA and Windows; KEY in either form) and its rule record",
+     Show});
+const Registration kConvert({"tz convert", "KEY TIME [--to-utc] [--no-dst]",
+                             "convert TIME (YYYY-MM-DD HH:MM[:SS[.mmm]]) from UTC to the local time of KEY "
+                             "(an IANA or a Windows zone name), or back",
+                             Convert});
 
 }  // namespace
 }  // namespace platformctl

@@ -19,20 +19,50 @@ const ErrorCode kErrorIo = EIO;
 
 Cause CauseOf(ErrorCode error) {
   switch (error) {
-    case 0: return Cause::None;
-    case ENOENT: return Cause::FileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: case EINVAL: case EXDEV: return Cause::BadPath;
-    case EMFILE: case ENFILE: return Cause::TooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: case ETXTBSY: return Cause::AccessDenied;
-    case EBADF: return Cause::InvalidFile;
-    case EBUSY: return Cause::RemoveCurrentDir;
-    case EMLINK: return Cause::DirectoryFull;
-    case ESPIPE: case EOVERFLOW: return Cause::BadSeek;
-    case EIO: case ENXIO: case ENODEV: return Cause::HardIO;
-    case EWOULDBLOCK: return Cause::SharingViolation;
-    case EDEADLK: case ENOLCK: return Cause::LockViolation;
-    case ENOSPC: case EDQUOT: case EFBIG: return Cause::DiskFull;
-    default: return Cause::Generic;
+    case 0:
+      return Cause::None;
+    case ENOENT:
+      return Cause::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+    case EXDEV:
+      return Cause::BadPath;
+    case EMFILE:
+    case ENFILE:
+      return Cause::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+      return Cause::AccessDenied;
+    case EBADF:
+      return Cause::InvalidFile;
+    case EBUSY:
+      return Cause::RemoveCurrentDir;
+    case EMLINK:
+      return Cause::DirectoryFull;
+    case ESPIPE:
+    case EOVERFLOW:
+      return Cause::BadSeek;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+      return Cause::HardIO;
+    case EWOULDBLOCK:
+      return Cause::SharingViolation;
+    case EDEADLK:
+    case ENOLCK:
+      return Cause::LockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Cause::DiskFull;
+    default:
+      return Cause::Generic;
   }
 }
 

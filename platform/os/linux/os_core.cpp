@@ -94,8 +94,7 @@ std::string TerritoryOf(const std::string& locale) {
   auto underscore = locale.find('_');
   if (underscore == std::string::npos) return {};
   auto end = locale.find_first_of(".@", underscore);
-  return locale.substr(underscore + 1,
-                       end == std::string::npos ? std::string::npos : end - underscore - 1);
+  return locale.substr(underscore + 1, end == std::string::npos ? std::string::npos : end - underscore - 1);
 }
 
 std::string LangFromFile(const char* path) {

@@ -40,7 +40,7 @@ int OpenNotDirectory(const std::string& path, int flags, int& error) {
 // so a writable one is opened on the same file for it.
 int TruncateToZero(int fd, Access access) {
   if (access != Access::Read) return ftruncate(fd, 0) == 0 ? 0 : errno;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && st.st_size == 0) return 0;
   int error = 0;
   const int writable = OpenNotDirectory("/proc/self/fd/" + std::to_string(fd), O_WRONLY, error);

@@ -2,9 +2,13 @@
 // interrupted, and a descriptor that closes itself.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <string>
 #include <utility>
 
 namespace zorvplatform::os::linux_backend {
@@ -56,5 +60,44 @@ class ScopedFd {
  private:
   int fd_ = -1;
 };
+
+// Reads the start of the regular file `path` (symbolic links followed) into
+// `bytes`: all of it, or with `cut` its first `maxBytes` bytes. The open
+// does not block (a FIFO is refused, not waited on). Returns 0, or an errno
+// value with `bytes` empty: EINVAL for what is not a regular file, EFBIG
+// for a file longer than `maxBytes` without `cut`.
+inline int ReadFileStart(const char* path, std::size_t maxBytes, bool cut, std::string& bytes) {
+  bytes.clear();
+  ScopedFd fd(RetryOnInterrupt([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+  if (!fd) return errno;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size > maxBytes && !cut) return EFBIG;
+  // The size may change under us: read up to one byte past the limit.
+  const std::size_t limit = cut ? maxBytes : maxBytes + 1;
+  bytes.resize(size < limit ? size + 1 : limit);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        RetryOnInterrupt([&] { return ::read(fd.get(), bytes.data() + done, bytes.size() - done); });
+    if (n < 0) {
+      const int error = errno;
+      bytes.clear();
+      return error;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+    if (done == bytes.size() && done < limit)
+      bytes.resize(bytes.size() * 2 < limit ? bytes.size() * 2 : limit);
+  }
+  if (done > maxBytes && !cut) {
+    bytes.clear();
+    return EFBIG;
+  }
+  bytes.resize(done);
+  return 0;
+}
 
 }  // namespace zorvplatform::os::linux_backend

@@ -1,81 +1,16 @@
-// Linux: the clock, what the system zone depends on (TZ, TZDIR, the zone
-// file's identity), and the regional time settings of the user's LC_TIME
-// locale.
-#include "platform/os/os_time.h"
+// Linux: the regional time settings of the user's LC_TIME locale, and the
+// profile file that PLATFORM_INTL_PROFILE names.
+#include "platform/os/regional_source.h"
 
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include "platform/os/environment.h"
+#include "platform/os/linux/locale_formats.h"
+#include "platform/os/linux/unix_io.h"
 
 namespace zorvplatform::os {
-
-std::uint64_t NowTicks() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  const std::int64_t ticks =
-      (static_cast<std::int64_t>(ts.tv_sec) + 11'644'473'600) * 10'000'000 + ts.tv_nsec / 100;
-  return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
-}
-
-void ZoneVariables(ZoneVariablesCache& cache, const char*& tz, const char*& tzdir) {
-  char** const env = environ;
-  if (env != nullptr && env == cache.array && env[cache.count] == nullptr &&
-      (cache.count == 0 || env[cache.count - 1] == cache.last) &&
-      (cache.tzEntry == nullptr || env[cache.tzIndex] == cache.tzEntry) &&
-      (cache.tzdirEntry == nullptr || env[cache.tzdirIndex] == cache.tzdirEntry)) {
-    tz = cache.tzEntry != nullptr ? cache.tzEntry + 3 : nullptr;
-    tzdir = cache.tzdirEntry != nullptr ? cache.tzdirEntry + 6 : nullptr;
-    return;
-  }
-  cache = ZoneVariablesCache{};
-  cache.array = env;
-  for (std::size_t i = 0; env != nullptr && env[i] != nullptr; ++i) {
-    const char* e = env[i];
-    cache.count = i + 1;
-    cache.last = e;
-    if (e[0] != 'T' || e[1] != 'Z') continue;
-    if (e[2] == '=') {
-      if (cache.tzEntry == nullptr) {
-        cache.tzEntry = e;
-        cache.tzIndex = i;
-      }
-    } else if (std::strncmp(e + 2, "DIR=", 4) == 0 && cache.tzdirEntry == nullptr) {
-      cache.tzdirEntry = e;
-      cache.tzdirIndex = i;
-    }
-  }
-  tz = cache.tzEntry != nullptr ? cache.tzEntry + 3 : nullptr;
-  tzdir = cache.tzdirEntry != nullptr ? cache.tzdirEntry + 6 : nullptr;
-}
-
-std::int64_t WallClockSeconds() { return static_cast<std::int64_t>(::time(nullptr)); }
-
-FileIdentity IdentityOf(const std::string& path) {
-  FileIdentity id;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return id;
-  id.exists = true;
-  id.regular = S_ISREG(st.st_mode);
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.inode = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::int64_t>(st.st_size);
-  id.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-  return id;
-}
-
-bool EnvironmentValue(const char* name, std::string& value) {
-  const char* text = std::getenv(name);
-  if (text == nullptr) return false;
-  value = text;
-  return true;
-}
-
+namespace linux_backend {
 namespace {
 
 // One strftime conversion: its flags and its letter.
@@ -256,20 +191,33 @@ std::map<std::string, std::string> IntlValuesFromFormats(const std::string& date
   return values;
 }
 
-std::map<std::string, std::string> LocaleIntlValues() {
+}  // namespace linux_backend
+
+std::map<std::string, std::string> LocaleRegionalValues() {
   std::string name;
   for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-    if (EnvironmentValue(variable, name) && !name.empty()) break;
-    name.clear();
+    if (auto value = EnvironmentValue(variable); value && !value->empty()) {
+      name = std::move(*value);
+      break;
+    }
   }
   if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0) return {};
   locale_t locale = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return {};
-  auto values = IntlValuesFromFormats(nl_langinfo_l(D_FMT, locale), nl_langinfo_l(T_FMT, locale),
-                                      nl_langinfo_l(T_FMT_AMPM, locale), nl_langinfo_l(AM_STR, locale),
-                                      nl_langinfo_l(PM_STR, locale));
+  auto values = linux_backend::IntlValuesFromFormats(
+      nl_langinfo_l(D_FMT, locale), nl_langinfo_l(T_FMT, locale), nl_langinfo_l(T_FMT_AMPM, locale),
+      nl_langinfo_l(AM_STR, locale), nl_langinfo_l(PM_STR, locale));
   freelocale(locale);
   return values;
+}
+
+std::string RegionalProfileBytes() {
+  const auto path = EnvironmentValue("PLATFORM_INTL_PROFILE");
+  std::string bytes;
+  if (!path || path->empty() ||
+      linux_backend::ReadFileStart(path->c_str(), kMaxRegionalProfileBytes, true, bytes) != 0)
+    bytes.clear();
+  return bytes;
 }
 
 }  // namespace zorvplatform::os

@@ -1,58 +1,31 @@
-// The TZif file format of the IANA zone database (versions 1 to 4).
+// A zone's full history, as the system zone's conversions use it.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
-namespace zorvplatform::tz {
-
-// Files longer than this are not zone files.
-constexpr std::size_t kMaxTzifBytes = 256 * 1024;
-
-struct TzifLocalType {
-  std::int32_t utcOffset = 0;  // seconds east of UTC
-  bool isDst = false;
-  std::uint8_t abbreviationIndex = 0;
-};
-
-// The contents of a TZif file: the 64-bit data for version 2 and later (the
-// 32-bit data of a version 1 file), and the rule string of the footer.
-struct TzifData {
-  int version = 1;
-  std::vector<std::int64_t> transitions;  // Unix seconds, strictly ascending
-  std::vector<std::uint8_t> transitionTypes;
-  std::vector<TzifLocalType> types;
-  std::string abbreviations;
-  std::string footer;  // the POSIX TZ string; empty when there is none
-};
-
-// Reads a TZif file held in memory. Every count and length is checked
-// against the bytes given; false (with `out` unspecified) for a truncated,
-// oversized or inconsistent file, never a read outside `bytes`.
-bool ParseTzif(std::string_view bytes, TzifData& out);
-
-}  // namespace zorvplatform::tz
-
+#include "platform/os/zone_source.h"
 #include "platform/time/tzrule.h"
 
 namespace zorvplatform::tz {
 
-// A zone's full history from its TZif file: the explicit transitions, then
-// the rule string for every instant after the last of them (with the POSIX
+// A zone's full history from its data: the explicit changes, then the
+// annual rule for every instant after the last of them (with the POSIX
 // meaning of the rule, times beyond 24 hours and day-of-year rules
 // included). Immutable once loaded, so one object may serve several threads.
 class ZoneHistory {
  public:
-  // False (leaving the object as it was) for a malformed file or rule string.
-  bool Load(std::string_view tzifBytes);
+  // False (leaving the object as it was) for data whose rule string does
+  // not parse or whose changes are not in order.
+  bool Load(const os::ZoneData& data);
   // A fixed offset in seconds east of UTC, or a rule alone.
   void SetFixed(std::int32_t offsetEast);
   void SetRule(const PosixTz& rule);
 
-  // Seconds east of UTC at a Unix time (instants more than about 28 000
-  // years from 1970 are taken as the nearest such instant).
+  // Seconds east of UTC at a Unix time. The rule holds through the last
+  // valid time stamp (30827-12-31) and beyond; instants more than 2^40
+  // seconds (about 34 800 years) from 1970 are taken as the nearest such
+  // instant.
   std::int32_t OffsetAt(std::int64_t unixSeconds) const;
 
  private:

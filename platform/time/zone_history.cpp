@@ -1,145 +1,15 @@
-// TZif reader.
-#include "platform/time/tzif.h"
-
-#include <climits>
-
-namespace zorvplatform::tz {
-namespace {
-
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Remaining() const { return bytes_.size() - pos_; }
-  bool Has(std::uint64_t count) const { return count <= Remaining(); }
-  std::uint8_t U8() { return static_cast<std::uint8_t>(bytes_[pos_++]); }
-  std::uint32_t U32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | U8();
-    return v;
-  }
-  std::int64_t I64() {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | U8();
-    return static_cast<std::int64_t>(v);
-  }
-  std::string_view Take(std::size_t count) {
-    std::string_view part = bytes_.substr(pos_, count);
-    pos_ += count;
-    return part;
-  }
-  void Skip(std::size_t count) { pos_ += count; }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
-
-struct Header {
-  int version;
-  std::uint32_t isUtCount, isStdCount, leapCount, timeCount, typeCount, charCount;
-};
-
-bool ReadHeader(Reader& r, Header& h) {
-  if (!r.Has(44)) return false;
-  const std::string_view magic = r.Take(4);
-  if (magic != "TZif") return false;
-  const std::uint8_t version = r.U8();
-  if (version == 0)
-    h.version = 1;
-  else if (version >= '2' && version <= '4')
-    h.version = version - '0';
-  else
-    return false;
-  r.Skip(15);
-  h.isUtCount = r.U32();
-  h.isStdCount = r.U32();
-  h.leapCount = r.U32();
-  h.timeCount = r.U32();
-  h.typeCount = r.U32();
-  h.charCount = r.U32();
-  return h.typeCount != 0 && h.typeCount <= 256 && h.charCount != 0 &&
-         (h.isUtCount == 0 || h.isUtCount == h.typeCount) &&
-         (h.isStdCount == 0 || h.isStdCount == h.typeCount);
-}
-
-std::uint64_t DataLength(const Header& h, std::uint64_t timeSize) {
-  return std::uint64_t{h.timeCount} * timeSize + h.timeCount + std::uint64_t{h.typeCount} * 6 + h.charCount +
-         std::uint64_t{h.leapCount} * (timeSize + 4) + h.isStdCount + h.isUtCount;
-}
-
-// Reads one data block (timeSize 4 or 8) into `out`.
-bool ReadData(Reader& r, const Header& h, int timeSize, TzifData& out) {
-  if (!r.Has(DataLength(h, static_cast<std::uint64_t>(timeSize)))) return false;
-  out.transitions.resize(h.timeCount);
-  for (std::uint32_t i = 0; i < h.timeCount; ++i) {
-    out.transitions[i] = timeSize == 8 ? r.I64() : static_cast<std::int32_t>(r.U32());
-    if (i > 0 && out.transitions[i] <= out.transitions[i - 1]) return false;
-  }
-  out.transitionTypes.resize(h.timeCount);
-  for (std::uint32_t i = 0; i < h.timeCount; ++i) {
-    out.transitionTypes[i] = r.U8();
-    if (out.transitionTypes[i] >= h.typeCount) return false;
-  }
-  out.types.resize(h.typeCount);
-  for (auto& type : out.types) {
-    const std::int32_t offset = static_cast<std::int32_t>(r.U32());
-    const std::uint8_t isDst = r.U8();
-    const std::uint8_t index = r.U8();
-    // Offsets within a day and a half either way; the format forbids INT32_MIN.
-    if (offset < -89999 || offset > 93599 || isDst > 1 || index >= h.charCount) return false;
-    type = {offset, isDst == 1, index};
-  }
-  out.abbreviations.assign(r.Take(h.charCount));
-  std::int64_t previous = LLONG_MIN;
-  for (std::uint32_t i = 0; i < h.leapCount; ++i) {
-    const std::int64_t occurrence = timeSize == 8 ? r.I64() : static_cast<std::int32_t>(r.U32());
-    r.Skip(4);  // correction
-    if (i > 0 && occurrence <= previous) return false;
-    previous = occurrence;
-  }
-  for (std::uint32_t i = 0; i < h.isStdCount + h.isUtCount; ++i)
-    if (r.U8() > 1) return false;
-  return true;
-}
-
-}  // namespace
-
-bool ParseTzif(std::string_view bytes, TzifData& out) {
-  if (bytes.size() > kMaxTzifBytes) return false;
-  Reader r(bytes);
-  Header h;
-  if (!ReadHeader(r, h)) return false;
-  out = TzifData{};
-  out.version = h.version;
-  if (!ReadData(r, h, 4, out)) return false;
-  if (h.version == 1) return true;  // anything after version 1 data is not read
-
-  Header h2;
-  if (!ReadHeader(r, h2) || h2.version != h.version || !ReadData(r, h2, 8, out)) return false;
-  // The footer: a newline, the rule string (possibly empty), a newline, and
-  // nothing after it.
-  if (!r.Has(2) || r.U8() != '\n') return false;
-  const std::string_view rest = r.Take(r.Remaining());
-  if (rest.empty() || rest.back() != '\n') return false;
-  const std::string_view footer = rest.substr(0, rest.size() - 1);
-  if (footer.find('\n') != std::string_view::npos || footer.find('\0') != std::string_view::npos)
-    return false;
-  out.footer.assign(footer);
-  return true;
-}
-
-}  // namespace zorvplatform::tz
-
-// ---- ZoneHistory
+// A zone's full history: explicit changes, then the annual rule.
+#include "platform/time/zone_history.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/time/calendar.h"
 
 namespace zorvplatform::tz {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+using calendar::kSecondsPerDay;
 // Days from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kDays1601To1970 = calendar::kUnixEpochSeconds / kSecondsPerDay;
 
@@ -177,16 +47,19 @@ int YearOfUnixDay(std::int64_t day) {
 
 }  // namespace
 
-bool ZoneHistory::Load(std::string_view tzifBytes) {
-  TzifData data;
-  if (!ParseTzif(tzifBytes, data)) return false;
+bool ZoneHistory::Load(const os::ZoneData& data) {
+  // Offsets within a day and a half either way, changes in order.
+  constexpr std::int32_t kMaxOffset = 129'600;
+  const auto bad = [](std::int32_t offset) { return offset < -kMaxOffset || offset > kMaxOffset; };
+  if (data.changeOffsets.size() != data.changeTimes.size() || bad(data.initialOffset)) return false;
+  for (std::size_t i = 0; i < data.changeTimes.size(); ++i)
+    if (bad(data.changeOffsets[i]) || (i > 0 && data.changeTimes[i] <= data.changeTimes[i - 1])) return false;
   PosixTz rule;
-  const bool hasRule = !data.footer.empty();
-  if (hasRule && !ParsePosixTz(data.footer, rule)) return false;
-  transitions_ = std::move(data.transitions);
-  offsets_.clear();
-  for (std::uint8_t index : data.transitionTypes) offsets_.push_back(data.types[index].utcOffset);
-  initial_ = data.types[0].utcOffset;
+  const bool hasRule = !data.annualRule.empty();
+  if (hasRule && !ParsePosixTz(data.annualRule, rule)) return false;
+  transitions_ = data.changeTimes;
+  offsets_ = data.changeOffsets;
+  initial_ = data.initialOffset;
   hasRule_ = hasRule;
   rule_ = rule;
   BuildRuleCycle();
@@ -211,8 +84,13 @@ void ZoneHistory::SetRule(const PosixTz& rule) {
 namespace {
 
 constexpr int kCycleYears = 400;
-// About 28 000 years either side of 1970: far beyond what conversions ask for.
-constexpr std::int64_t kLimitSeconds = 884541340800;
+// Instants are taken within 2^40 seconds (about 34 800 years) of 1970,
+// beyond the last valid time stamp (30827-12-31) and a day either side of
+// it: the rule holds through every time that converts. Within these bounds
+// moving an instant by whole cycles cannot overflow.
+constexpr std::int64_t kLimitSeconds = std::int64_t{1} << 40;
+static_assert(kLimitSeconds > static_cast<std::int64_t>(calendar::kMaxTimeStamp / calendar::kTicksPerSecond) -
+                                  calendar::kUnixEpochSeconds + 2 * kSecondsPerDay);
 constexpr std::int64_t kCycleSeconds = 146097 * kSecondsPerDay;
 
 // 2^22 seconds, about 48 days: shorter than the time between most changes.

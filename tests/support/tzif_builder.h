@@ -1,9 +1,11 @@
-// Builds TZif files for tests and fuzz seeds.
+// Builds TZif files (and the zone data they hold) for tests and fuzz seeds.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/os/zone_source.h"
 
 namespace tziftesting {
 
@@ -86,6 +88,16 @@ inline TzifParts BerlinParts(int version = 2) {
   parts.abbreviations = std::string("CET\0CEST\0", 9);
   parts.footer = "CET-1CEST,M3.5.0,M10.5.0/3";
   return parts;
+}
+
+// The zone data the file of `parts` holds (a version 1 file has no rule).
+inline zorvplatform::os::ZoneData ZoneDataOf(const TzifParts& parts) {
+  zorvplatform::os::ZoneData data;
+  data.initialOffset = parts.types.at(0).utcOffset;
+  data.changeTimes = parts.transitions;
+  for (std::uint8_t index : parts.transitionTypes) data.changeOffsets.push_back(parts.types.at(index).utcOffset);
+  if (parts.version > 1) data.annualRule = parts.footer;
+  return data;
 }
 
 }  // namespace tziftesting

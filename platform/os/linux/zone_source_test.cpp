@@ -1,18 +1,27 @@
-// The TZif reader: versions, every length checked, malformed files refused.
-#include "platform/time/tzif.h"
-
+// The Linux zone source: the TZif reader (versions, every length checked,
+// malformed files refused), zone names, and the zone setting and store as
+// the zone source reads them.
 #include <gtest/gtest.h>
 
-#include "platform/time/timezone_catalog.h"
-#include "platform/time/tzif_testing.h"
+#include <filesystem>
+
+#include "platform/os/linux/tzif.h"
+#include "platform/os/linux/zone_names.h"
+#include "platform/os/zone_source.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tzif_builder.h"
 
 namespace {
 
+namespace lb = zorvplatform::os::linux_backend;
+namespace os = zorvplatform::os;
+using lb::ParseTzif;
+using lb::TzifData;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
 using tziftesting::BerlinParts;
 using tziftesting::BuildTzif;
 using tziftesting::TzifParts;
-using zorvplatform::tz::ParseTzif;
-using zorvplatform::tz::TzifData;
 
 TEST(TzifTest, ReadsEveryVersion) {
   for (int version = 1; version <= 4; ++version) {
@@ -39,6 +48,14 @@ TEST(TzifTest, ReadsSixtyFourBitTimesOfLaterVersions) {
   TzifData data;
   ASSERT_TRUE(ParseTzif(BuildTzif(parts), data));
   EXPECT_EQ(data.transitions, parts.transitions);
+  // A slim file: its 32-bit block empty, the data in the 64-bit block only.
+  std::string slim;
+  tziftesting::PutBlock(slim, TzifParts{}, 4);
+  tziftesting::PutBlock(slim, parts, 8);
+  slim += "\n" + parts.footer + "\n";
+  ASSERT_TRUE(ParseTzif(slim, data));
+  EXPECT_EQ(data.transitions, parts.transitions);
+  EXPECT_EQ(data.footer, parts.footer);
 }
 
 TEST(TzifTest, EveryTruncationIsRefused) {
@@ -119,103 +136,28 @@ TEST(TzifTest, RefusesInconsistentFiles) {
     EXPECT_FALSE(ParseTzif(file, data));
   }
   TzifData data;
-  EXPECT_FALSE(ParseTzif(std::string(zorvplatform::tz::kMaxTzifBytes + 1, 'T'), data));
+  EXPECT_FALSE(ParseTzif(std::string(lb::kMaxTzifBytes + 1, 'T'), data));
 }
 
-TEST(TzifTest, ZoneRecordComesFromTheFooterElseTheLastType) {
-  zorvplatform::tz::ZoneRule rule;
-  ASSERT_TRUE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(BerlinParts()), 2026, rule));
-  EXPECT_EQ(rule.bias, -60);
-  EXPECT_EQ(rule.daylightBias, -60);
-  EXPECT_EQ(rule.daylightDate.wMonth, 3);
-
-  // Version 1 (and an empty footer): the offset of the last type in use.
+TEST(TzifTest, ZoneDataHoldsEachTransitionsOffsetAndTheFooter) {
   for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
     TzifParts parts = BerlinParts(version);
-    parts.transitionTypes = {0, 1};
-    parts.footer = "";
-    ASSERT_TRUE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(parts), 2026, rule));
-    EXPECT_EQ(rule.bias, -120);
-    EXPECT_EQ(rule.standardDate.wMonth, 0);
+    parts.types.push_back({-3600, false, 0});
+    parts.transitions.push_back(1800000000);
+    parts.transitionTypes = {1, 2, 0};
+    os::ZoneData data;
+    ASSERT_TRUE(lb::ZoneDataFromTzif(BuildTzif(parts), data));
+    EXPECT_EQ(data, tziftesting::ZoneDataOf(parts));
+    EXPECT_EQ(data.changeOffsets, (std::vector<std::int32_t>{7200, -3600, 3600}));
   }
-  TzifParts bad = BerlinParts();
-  bad.footer = "CET-1CEST,M3.5.0";
-  EXPECT_FALSE(zorvplatform::tz::ZoneRuleFromTzif(BuildTzif(bad), 2026, rule));
+  os::ZoneData data;
+  EXPECT_FALSE(lb::ZoneDataFromTzif(BuildTzif(BerlinParts()).substr(0, 60), data));
 }
-
-TEST(TzifTest, ZoneHistoryUsesTransitionsThenTheRule) {
-  struct Row {
-    std::int64_t t;
-    std::int32_t v2;  // with the rule string
-    std::int32_t v1;  // version 1: the last offset stays
-  };
-  const Row rows[] = {
-      {1685577600, 3600, 3600},  // 2023-06-01: before the first transition, the first type
-      {1711846799, 3600, 3600}, {1711846800, 7200, 7200},
-      {1729990799, 7200, 7200}, {1729990800, 3600, 3600},  // the last transition
-      {4109878799, 3600, 3600},                            // 2100-03-28 00:59:59 UTC, by the rule
-      {4109878800, 7200, 3600}, {4118083200, 7200, 3600},
-  };
-  zorvplatform::tz::ZoneHistory v2, v1;
-  ASSERT_TRUE(v2.Load(BuildTzif(BerlinParts(2))));
-  ASSERT_TRUE(v1.Load(BuildTzif(BerlinParts(1))));
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.t);
-    EXPECT_EQ(v2.OffsetAt(row.t), row.v2);
-    EXPECT_EQ(v1.OffsetAt(row.t), row.v1);
-  }
-  EXPECT_FALSE(v2.Load(BuildTzif(BerlinParts(2)).substr(0, 100)));
-  EXPECT_EQ(v2.OffsetAt(4118083200), 7200);  // unchanged by the failed load
-}
-
-// Transitions far apart, in clusters seconds apart, and on and around the
-// 2^22-second steps from 2^34 seconds before the last one: every instant
-// next to each transition gets the offset a linear search gives.
-TEST(TzifTest, ZoneHistoryFindsEveryTransition) {
-  TzifParts parts = BerlinParts();
-  parts.types = {{3600, false, 0}, {7200, true, 4}, {0, false, 0}};
-  parts.footer = "";  // the last offset stays
-  const std::int64_t last = 1900000000, step = std::int64_t{1} << 22,
-                     indexed = last - (std::int64_t{1} << 34);
-  parts.transitions = {-(std::int64_t{1} << 59), indexed - 20000000000, indexed - 1, indexed, indexed + 1};
-  for (std::int64_t t = indexed + step - 1; t < last - 2 * step; t += 37 * step + 12345) {
-    for (std::int64_t d :
-         {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, std::int64_t{3600}, step - (t - indexed) % step})
-      if (parts.transitions.back() < t + d) parts.transitions.push_back(t + d);
-  }
-  parts.transitions.push_back(last - step);
-  parts.transitions.push_back(last);
-  parts.transitionTypes.clear();
-  for (std::size_t i = 0; i < parts.transitions.size(); ++i)
-    parts.transitionTypes.push_back(static_cast<std::uint8_t>((i * 7 + i / 3) % 3));
-  // Times before 1901 have no 32-bit form: the file holds its data in the
-  // 64-bit block only, as slim files do.
-  std::string bytes;
-  tziftesting::PutBlock(bytes, TzifParts{}, 4);
-  tziftesting::PutBlock(bytes, parts, 8);
-  bytes += "\n" + parts.footer + "\n";
-  zorvplatform::tz::ZoneHistory history;
-  ASSERT_TRUE(history.Load(bytes));
-  const auto expected = [&](std::int64_t t) {
-    std::int32_t offset = parts.types[0].utcOffset;
-    for (std::size_t i = 0; i < parts.transitions.size() && parts.transitions[i] <= t; ++i)
-      offset = parts.types[parts.transitionTypes[i]].utcOffset;
-    return offset;
-  };
-  int differences = 0;
-  for (std::int64_t transition : parts.transitions)
-    for (std::int64_t t : {transition - 1, transition, transition + 1})
-      if (history.OffsetAt(t) != expected(t) && ++differences <= 3)
-        ADD_FAILURE() << "at " << t << ": " << history.OffsetAt(t) << " instead of " << expected(t);
-}
-
-}  // namespace
-
-namespace {
 
 TEST(ZoneNamesTest, SafeNamesAndNamesFromPaths) {
-  using zorvplatform::tz::IsSafeZoneName;
-  using zorvplatform::tz::ZoneNameFromPath;
+  using lb::IsSafeZoneName;
+  using lb::ZoneNameFromPath;
   for (const char* good : {"UTC", "Europe/Berlin", "America/Argentina/Buenos_Aires", "Etc/GMT+5",
                            "Etc/GMT-14", "America/Port-au-Prince", "posix/Europe/Berlin"})
     EXPECT_TRUE(IsSafeZoneName(good)) << good;
@@ -237,6 +179,91 @@ TEST(ZoneNamesTest, SafeNamesAndNamesFromPaths) {
       {"/etc/localtime", "/usr/share/zoneinfo", ""},
   };
   for (const Row& row : rows) EXPECT_EQ(ZoneNameFromPath(row.path, row.dir), row.name) << row.path;
+}
+
+
+// A zone folder that TZDIR names, and the zone setting as ListZones and
+// ReadZone see it.
+class ZoneStoreTest : public ::testing::Test {
+ protected:
+  ZoneStoreTest() : tzdir_("TZDIR", tmp_.Path("zoneinfo").c_str()) {
+    std::filesystem::create_directories(tmp_.Path("zoneinfo/Test"));
+    tmp_.WriteFile("zoneinfo/tzdata.zi", "Z Test/Berlin 1 - X\nZ Test/Fixed 1 - X\nZ ../escape 1 - X\n"
+                                          "L Test/Berlin Test/Link\n");
+    tmp_.WriteFile("zoneinfo/Test/Berlin", BuildTzif(BerlinParts()));
+    tmp_.WriteFile("zoneinfo/Test/Link", BuildTzif(BerlinParts()));
+    TzifParts fixed;
+    fixed.footer = "<+03>-3";
+    fixed.types = {{10800, false, 0}};
+    tmp_.WriteFile("zoneinfo/Test/Fixed", BuildTzif(fixed));
+    tmp_.WriteFile("zoneinfo/Test/Broken", BuildTzif(BerlinParts()).substr(0, 60));
+    tmp_.WriteFile("elsewhere", BuildTzif(fixed));
+  }
+  TempDir tmp_;
+  ScopedEnv tzdir_;
+};
+
+TEST_F(ZoneStoreTest, ListsZonesAndWhatTheSettingNames) {
+  struct Row {
+    const char* tz;
+    const char* key;
+    bool hasData;
+  };
+  const std::string elsewhere = tmp_.Path("elsewhere");
+  const std::string inside = ":" + tmp_.Path("zoneinfo/Test/Link");
+  const Row rows[] = {
+      {"Test/Berlin", "Test/Berlin", true},  {":Test/Link", "Test/Berlin", true},
+      {inside.c_str(), "Test/Berlin", true}, {elsewhere.c_str(), "", true},
+      {"", "UTC", false},                    {"CET-1CEST", "CET-1CEST", false},
+      {"../escape", "", false},              {"Test/Broken", "Test/Broken", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tz);
+    ScopedEnv tz("TZ", row.tz);
+    const os::ZoneList list = os::ListZones();
+    EXPECT_EQ(list.keys, (std::vector<std::string>{"Test/Berlin", "Test/Fixed"}));
+    EXPECT_EQ(list.systemKey, row.key);
+    EXPECT_EQ(list.systemData.has_value(), row.hasData);
+  }
+}
+
+TEST_F(ZoneStoreTest, ReadsAZoneByKeyAndRefusesWhatIsNoZone) {
+  const os::Result<os::ZoneData> berlin = os::ReadZone("Test/Berlin");
+  ASSERT_TRUE(berlin.ok());
+  EXPECT_EQ(*berlin, tziftesting::ZoneDataOf(BerlinParts()));
+  EXPECT_EQ(os::ReadZone("Test/Missing").error(), os::kErrorNotFound);
+  EXPECT_EQ(os::ReadZone("Test/Broken").error(), os::kErrorInvalidArgument);
+  EXPECT_FALSE(os::ReadZone("Test").ok());  // a folder
+  EXPECT_EQ(os::ReadZone("../elsewhere").error(), os::kErrorInvalidArgument);
+  EXPECT_EQ(os::ReadZone("/etc/localtime").error(), os::kErrorInvalidArgument);
+}
+
+// What conversions get: the file the setting names, else the value as a
+// rule string, each with a new generation.
+TEST_F(ZoneStoreTest, SystemZoneFollowsTheSetting) {
+  struct Row {
+    const char* tz;
+    std::int32_t initial;
+    const char* rule;
+  };
+  const Row rows[] = {
+      {"Test/Fixed", 10800, "<+03>-3"},
+      {"Test/Broken", 0, "Test/Broken"},
+      {":JST-9", 0, "JST-9"},
+      {"", 0, ""},
+      {"Test/Berlin", 3600, "CET-1CEST,M3.5.0,M10.5.0/3"},
+  };
+  std::uint64_t generation = os::CurrentSystemZone().generation;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tz);
+    ScopedEnv tz("TZ", row.tz);
+    const os::SystemZone& zone = os::CurrentSystemZone();
+    EXPECT_NE(zone.generation, generation);
+    generation = zone.generation;
+    EXPECT_EQ(zone.data.initialOffset, row.initial);
+    EXPECT_EQ(zone.data.annualRule, row.rule);
+    EXPECT_EQ(os::CurrentSystemZone().generation, generation);
+  }
 }
 
 }  // namespace
