@@ -125,7 +125,12 @@ PLATFORM_API long long _ttoll(const WCHAR* text);
 PLATFORM_API unsigned long _ttoul(const WCHAR* text);  // at most 4294967295
 PLATFORM_API unsigned int _ttoui(const WCHAR* text);   // at most 4294967295
 
-// Natural order, as a file browser sorts: runs of digits compare by numeric
-// value, other characters without regard to case (A-Z fold to a-z).
-// Negative, zero or positive.
+// Natural order, as a file browser sorts: runs of digits 0-9 compare by
+// numeric value (leading zeros ignored) and before any other character; other
+// characters compare without regard to case (the simple Unicode case
+// mappings of every script) or accent (an accented letter sorts with its
+// letter, sharp s as "ss", ae as "ae"), white space, punctuation and symbols
+// before letters. Accents decide only between texts equal in all else, an
+// unaccented letter first. Negative, zero or positive; the text ends at its
+// first zero unit.
 PLATFORM_API int _NaturalCompare(const CString& a, const CString& b);

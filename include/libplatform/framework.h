@@ -193,10 +193,14 @@ class PLATFORM_API CString {
   void SetAt(int index, WCHAR ch);
 
   // printf-style formatting of 16-bit text. Flags "-+ #0", width and
-  // precision (each may be "*"), sizes h, l (32 bits, as on Windows), ll,
-  // I64 and z, conversions d i u x X o c s % (and e f g for doubles). %s
-  // takes 16-bit text (a null pointer prints "(null)"), %hs UTF-8 text, %c a
-  // 16-bit character. An unknown conversion is copied as it stands.
+  // precision (each may be "*", at most 1048576), sizes hh, h, l (32 bits,
+  // as on Windows), ll, L, j, t, z, I32, I64 and I, conversions d i u x X o
+  // c s p n % (and e f g a for doubles, long double with L). %s takes 16-bit
+  // text (a null pointer prints "(null)"), %hs UTF-8 text, %c a 16-bit
+  // character, %p prints every hexadecimal digit of the pointer (uppercase),
+  // %n takes its pointer and writes nothing. A larger width or precision is
+  // an invalid parameter: CException(-4) is thrown and the string keeps its
+  // content. An unknown conversion is copied as it stands.
   void Format(const WCHAR* format, ...);
   void AppendFormat(const WCHAR* format, ...);
   void FormatV(const WCHAR* format, va_list args);

@@ -132,7 +132,9 @@ class PLATFORM_API CIniFile {
   // file is rewritten in place, room reserved first), so the file always
   // holds the old or the new content; a new file appears complete. False,
   // with nothing changed, when the file cannot be opened, created or read,
-  // does not load, or when !HasTextForm(); CException(-3) when writing
+  // does not load, or when it would have to write a model without a text
+  // form (!HasTextForm(); a file that already holds the model is left alone
+  // and reports success); CException(-3) when writing
   // fails: the old content stays, unless the folder could not be flushed
   // after the new file took its place (the new content is visible then).
   bool Save(const WCHAR* path) const;
