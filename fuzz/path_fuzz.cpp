@@ -61,7 +61,7 @@ void CheckValidate(const CString& text, unsigned int flags, int answer) {
   if (result == CPathValidator::too_long) Check(path.GetLength() > 260);
   if (result != CPathValidator::valid) return;
   const zorvplatform::WStringView v = path.View();
-  Check(v.size() >= 1 && v.size() <= 260);
+  Check(!v.empty() && v.size() <= 260);
   Check(v.find(_T('\\')) == zorvplatform::WStringView::npos);
   Check(v.find(_T("//"), 1) == zorvplatform::WStringView::npos);
   Check(v.find_first_of(_T("?><|*\"")) == zorvplatform::WStringView::npos);

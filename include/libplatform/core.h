@@ -31,6 +31,7 @@ PLATFORM_API const WCHAR* GetExeName();
 PLATFORM_API CString GetModuleDir(HINSTANCE module);
 // Processors this process may run on.
 PLATFORM_API unsigned int GetCpuCount();
+// The system's identifiers of this process and of the calling thread.
 PLATFORM_API unsigned long GetProcessID();
 PLATFORM_API unsigned long GetCurrentThreadIdentifier();
 // ISO 3166 country code of the default locale ("DE" for de_DE.UTF-8); empty
@@ -66,7 +67,9 @@ class PLATFORM_API CException {
     pureVirtualCall = 6025,
   };
 
+  // Throws a CException with `code`, the only way to make one.
   [[noreturn]] static void Throw(int code);
+  // The code it was thrown with.
   int GetErrorCode() const { return m_code; }
   CException(const CException&) = default;
   CException& operator=(const CException& other) = default;
@@ -86,6 +89,7 @@ PLATFORM_API const WCHAR* XlatErrorCode(unsigned int code);
 // ---------------------------------------------------------------------------
 // GUID value with the layout of GUID.
 struct PLATFORM_API guid_t {
+  // The fields of GUID, in its order.
   std::uint32_t Data1;
   std::uint16_t Data2;
   std::uint16_t Data3;
@@ -99,9 +103,11 @@ struct PLATFORM_API guid_t {
 
   // "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", lower case.
   CString ToString() const;
+  // True for the null value (all 16 bytes zero).
   bool IsEmpty() const;
 };
 static_assert(sizeof(guid_t) == 16);
+// Equal when all 16 bytes are.
 PLATFORM_API bool operator==(const guid_t& a, const guid_t& b);
 
 // FNV-1a (32-bit) over the UTF-16LE bytes of the text up to its first zero
@@ -119,7 +125,12 @@ PLATFORM_API long long _ttoll(const WCHAR* text);
 PLATFORM_API unsigned long _ttoul(const WCHAR* text);  // at most 4294967295
 PLATFORM_API unsigned int _ttoui(const WCHAR* text);   // at most 4294967295
 
-// Natural order, as a file browser sorts: runs of digits compare by numeric
-// value, other characters without regard to case (A-Z fold to a-z).
-// Negative, zero or positive.
+// Natural order, as a file browser sorts: runs of digits 0-9 compare by
+// numeric value (leading zeros ignored) and before any other character; other
+// characters compare without regard to case (the simple Unicode case
+// mappings of every script) or accent (an accented letter sorts with its
+// letter, sharp s as "ss", ae as "ae"), white space, punctuation and symbols
+// before letters. Accents decide only between texts equal in all else, an
+// unaccented letter first. Negative, zero or positive; the text ends at its
+// first zero unit.
 PLATFORM_API int _NaturalCompare(const CString& a, const CString& b);

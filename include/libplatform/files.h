@@ -110,6 +110,8 @@ PLATFORM_API bool CloseTextFile(FILE* file);
 // Stateless: one object may serve several walks at once on different threads.
 class PLATFORM_API CFileSearch {
  public:
+  // What a walk reports to: each matching file (OnFile) and, in recursive
+  // walks, each subdirectory after its contents (OnDirectory), by full path.
   class IFsCallback {
    public:
     // True stops the walk.
@@ -119,6 +121,7 @@ class PLATFORM_API CFileSearch {
 
   CFileSearch() = default;
   CFileSearch(const CFileSearch&) = default;
+  // The object holds no state: assignment changes nothing.
   CFileSearch& operator=(const CFileSearch&) { return *this; }
   CFileSearch& operator=(CFileSearch&&) { return *this; }
 
@@ -140,12 +143,16 @@ class PLATFORM_API CFileSearch {
 // scheme; a taker that finds the file it locked already deleted starts again.
 class PLATFORM_API CFileLock {
  public:
+  // What the constructor throws: code 1 when someone else holds the lock
+  // and the caller would not wait, 0 for any other failure.
   struct PLATFORM_API failure : std::exception {
-    explicit failure(int code) : code(code) {}
+    explicit failure(int code) : code(code) {}  // a failure with that code
     const char* what() const noexcept override;  // "Unknown exception"
-    int code;
+    int code;  // 1 held by someone else, 0 any other failure
   };
 
+  // Takes the lock on `path` + ".lck", waiting for another holder when
+  // `wait` is true; throws failure when it cannot.
   CFileLock(const WCHAR* path, bool wait);
   ~CFileLock();
   CFileLock(const CFileLock&) = delete;

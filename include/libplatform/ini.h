@@ -21,6 +21,7 @@ namespace zorvplatform::ini_detail {
 struct SectionMap;
 }
 
+// The model of one INI file, as described above.
 class PLATFORM_API CIniFile {
  public:
   CIniFile();
@@ -73,6 +74,8 @@ class PLATFORM_API CIniFile {
   void Iterate(std::function<void(const CString&)> sectionCallback,
                std::function<void(const CString&, const CString&)> valueCallback) const;
 
+  // Whether a change was made since the model was read, saved by path or
+  // cleared; ClearModified clears the flag.
   bool IsModified() const { return m_modified; }
   void ClearModified() const { m_modified = false; }
 
@@ -129,7 +132,9 @@ class PLATFORM_API CIniFile {
   // file is rewritten in place, room reserved first), so the file always
   // holds the old or the new content; a new file appears complete. False,
   // with nothing changed, when the file cannot be opened, created or read,
-  // does not load, or when !HasTextForm(); CException(-3) when writing
+  // does not load, or when it would have to write a model without a text
+  // form (!HasTextForm(); a file that already holds the model is left alone
+  // and reports success); CException(-3) when writing
   // fails: the old content stays, unless the folder could not be flushed
   // after the new file took its place (the new content is visible then).
   bool Save(const WCHAR* path) const;

@@ -82,7 +82,7 @@ TEST(Process, CountryFromTheDefaultLocale) {
     const char* lang;
     const char* country;
   } rows[] = {{"de_DE.UTF-8", "DE"}, {"pt_BR", "BR"}, {"sr_RS@latin", "RS"}, {"C", ""}, {"en", ""}};
-  testsupport::ScopedEnv noAll("LC_ALL", nullptr);
+  testsupport::ScopedLocale noAll(nullptr);
   for (const auto& row : rows) {
     testsupport::ScopedEnv lang("LANG", row.lang);
     EXPECT_EQ(U8(GetIso3166CountryName()), row.country) << row.lang;

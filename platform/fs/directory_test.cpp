@@ -1,25 +1,17 @@
 // Directory functions: creating a path, emptiness and deleting a tree.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "libplatform/files.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
+using testsupport::LinkExists;
 using testsupport::TempDir;
 using testsupport::W;
 
-namespace {
-void MakeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path; }
-bool LinkExists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-}  // namespace
-
 TEST(CreatePath, CreatesMissingAncestorsOutermostFirst) {
   TempDir dir;
-  MakeDir(dir.Path("a"));
+  dir.MakeDir("a");
   CreatePath(dir.WPath("a/b/c"));
   EXPECT_TRUE(DirectoryExists(dir.WPath("a/b")));
   EXPECT_TRUE(DirectoryExists(dir.WPath("a/b/c")));
@@ -60,12 +52,12 @@ TEST(CreatePath, RelativePathsAndSeparatorFloods) {
 
 TEST(IsDirectoryEmpty, OnlyFilesCount) {
   TempDir dir;
-  MakeDir(dir.Path("empty"));
-  MakeDir(dir.Path("onlysub"));
-  MakeDir(dir.Path("onlysub/inner"));
-  MakeDir(dir.Path("hidden"));
+  dir.MakeDir("empty");
+  dir.MakeDir("onlysub");
+  dir.MakeDir("onlysub/inner");
+  dir.MakeDir("hidden");
   dir.WriteFile("hidden/.dot", "");
-  MakeDir(dir.Path("link"));
+  dir.MakeDir("link");
   ASSERT_EQ(symlink("nowhere", dir.Path("link/l").c_str()), 0);
   struct Row {
     std::string path;
@@ -81,9 +73,9 @@ TEST(IsDirectoryEmpty, OnlyFilesCount) {
 
 TEST(DeleteDirectory, RemovesTheWholeTree) {
   TempDir dir;
-  MakeDir(dir.Path("t"));
-  MakeDir(dir.Path("t/a"));
-  MakeDir(dir.Path("t/a/b"));
+  dir.MakeDir("t");
+  dir.MakeDir("t/a");
+  dir.MakeDir("t/a/b");
   dir.WriteFile("t/1", "");
   dir.WriteFile("t/a/.2", "");
   dir.WriteFile("t/a/b/3", "");
@@ -96,11 +88,11 @@ TEST(DeleteDirectory, RemovesTheWholeTree) {
 
 TEST(DeleteDirectory, UnlinksLinksAndKeepsWhatTheyPointTo) {
   TempDir dir;
-  MakeDir(dir.Path("keep"));
+  dir.MakeDir("keep");
   dir.WriteFile("keep/precious", "x");
   dir.WriteFile("keepfile", "x");
-  MakeDir(dir.Path("t"));
-  MakeDir(dir.Path("t/sub"));
+  dir.MakeDir("t");
+  dir.MakeDir("t/sub");
   ASSERT_EQ(symlink(dir.Path("keep").c_str(), dir.Path("t/sub/dirlink").c_str()), 0);
   ASSERT_EQ(symlink(dir.Path("keepfile").c_str(), dir.Path("t/filelink").c_str()), 0);
   ASSERT_EQ(symlink("..", dir.Path("t/sub/cycle").c_str()), 0);

@@ -1,7 +1,6 @@
 // CFileLock: the lock-file name, the failure codes, stale lock files, and
 // exclusion between processes.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,15 +15,11 @@
 
 using namespace zorvplatform;
 using testsupport::ChildProcess;
+using testsupport::LinkExists;
 using testsupport::TempDir;
 using testsupport::WaitFor;
 
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
 
 // The failure code of taking the lock, or -1 when it was taken.
 int LockCode(const CString& path, bool wait) {
@@ -41,8 +36,7 @@ int LockCode(const CString& path, bool wait) {
 int HoldUntil(const TempDir& dir, const std::string& release) {
   CFileLock lock(dir.WPath("data.ini"), false);
   dir.WriteFile("held", "");
-  for (int i = 0; i < 3000 && !Exists(dir.Path(release)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  WaitFor([&] { return LinkExists(dir.Path(release)); }, std::chrono::seconds(6));
   return 0;
 }
 
@@ -52,10 +46,10 @@ TEST(CFileLock, LockFileIsThePathWithLckAndGoesAwayOnRelease) {
   TempDir dir;
   {
     CFileLock lock(dir.WPath("a.ini"), false);
-    EXPECT_TRUE(Exists(dir.Path("a.ini.lck")));
-    EXPECT_FALSE(Exists(dir.Path("a.ini")));  // the protected file is never touched
+    EXPECT_TRUE(LinkExists(dir.Path("a.ini.lck")));
+    EXPECT_FALSE(LinkExists(dir.Path("a.ini")));  // the protected file is never touched
   }
-  EXPECT_FALSE(Exists(dir.Path("a.ini.lck")));
+  EXPECT_FALSE(LinkExists(dir.Path("a.ini.lck")));
 }
 
 TEST(CFileLock, SecondLockInTheSameProcessFails) {
@@ -69,16 +63,16 @@ TEST(CFileLock, SecondLockInTheSameProcessFails) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
-  EXPECT_TRUE(Exists(dir.Path("a.ini.lck"))) << "a failed taker leaves the holder's file";
+  EXPECT_TRUE(LinkExists(dir.Path("a.ini.lck"))) << "a failed taker leaves the holder's file";
 }
 
 TEST(CFileLock, OtherFailuresGiveCodeZeroAtOnce) {
   TempDir dir;
   EXPECT_EQ(LockCode(dir.WPath("missing/a.ini"), false), 0);
   EXPECT_EQ(LockCode(dir.WPath("missing/a.ini"), true), 0);
-  ASSERT_EQ(mkdir(dir.Path("d.lck").c_str(), 0777), 0);  // the lock file is a directory
+  dir.MakeDir("d.lck");  // the lock file is a directory
   EXPECT_EQ(LockCode(dir.WPath("d"), true), 0);
-  EXPECT_TRUE(Exists(dir.Path("d.lck")));
+  EXPECT_TRUE(LinkExists(dir.Path("d.lck")));
 }
 
 TEST(CFileLock, ALinkPlantedAtTheLockFileIsRefused) {
@@ -87,7 +81,7 @@ TEST(CFileLock, ALinkPlantedAtTheLockFileIsRefused) {
   TempDir dir;
   ASSERT_EQ(symlink(dir.Path("victim").c_str(), dir.Path("a.ini.lck").c_str()), 0);
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 0);
-  EXPECT_FALSE(Exists(dir.Path("victim")));
+  EXPECT_FALSE(LinkExists(dir.Path("victim")));
   dir.WriteFile("victim", "x");
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
   EXPECT_EQ(dir.ReadFile("victim"), "x");
@@ -100,7 +94,7 @@ TEST(CFileLock, StaleLockFileDoesNotBlock) {
   TempDir dir;
   dir.WriteFile("a.ini.lck", "left behind");
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), -1);
-  EXPECT_FALSE(Exists(dir.Path("a.ini.lck")));
+  EXPECT_FALSE(LinkExists(dir.Path("a.ini.lck")));
 }
 
 TEST(CFileLock, FailureCarriesItsCodeOnly) {
@@ -131,7 +125,7 @@ TEST(CFileLock, DescriptorIsNotInherited) {
 TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
   TempDir dir;
   ChildProcess holder([&] { return HoldUntil(dir, "release"); });
-  ASSERT_TRUE(WaitFor([&] { return Exists(dir.Path("held")); }));
+  ASSERT_TRUE(WaitFor([&] { return LinkExists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
   {
     fs::ScopedLockAttempts attempts(5);
@@ -149,16 +143,16 @@ TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
   }
   release.join();
   EXPECT_EQ(holder.Wait(), 0);
-  EXPECT_FALSE(Exists(dir.Path("data.ini.lck")));
+  EXPECT_FALSE(LinkExists(dir.Path("data.ini.lck")));
 }
 
 TEST(CFileLockProcesses, KilledHolderLeavesAFileThatDoesNotBlock) {
   TempDir dir;
   ChildProcess holder([&] { return HoldUntil(dir, "never"); });
-  ASSERT_TRUE(WaitFor([&] { return Exists(dir.Path("held")); }));
+  ASSERT_TRUE(WaitFor([&] { return LinkExists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
   holder.Kill();
-  EXPECT_TRUE(Exists(dir.Path("data.ini.lck")));
+  EXPECT_TRUE(LinkExists(dir.Path("data.ini.lck")));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), -1);
 }
 
@@ -193,7 +187,7 @@ TEST(CFileLockProcesses, NeverTwoHoldersAtOnce) {
   std::vector<std::unique_ptr<ChildProcess>> workers;
   for (int i = 0; i < kProcesses; ++i) workers.push_back(std::make_unique<ChildProcess>(worker));
   for (auto& w : workers) EXPECT_EQ(w->Wait(), 0) << "a second holder was inside";
-  EXPECT_FALSE(Exists(dir.Path("shared.lck")));
+  EXPECT_FALSE(LinkExists(dir.Path("shared.lck")));
 }
 
 TEST(CFileLock, ThreadsOfOneProcessExcludeEachOther) {

@@ -1,6 +1,5 @@
 // CFileSearch: order of passes, post-order directories, patterns, stop rules,
 // swallowed exceptions, symbolic links and lossless names.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 using namespace zorvplatform;
 using testsupport::TempDir;
 using testsupport::U8;
-using testsupport::W;
 
 namespace {
 
@@ -35,13 +33,11 @@ struct Recorder : CFileSearch::IFsCallback {
   int throw_after = -1;
 };
 
-void MakeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path; }
-
 // top/a.txt, top/z.txt, top/sub/b.txt, top/sub/deep/c.txt
 void MakeTree(const TempDir& dir) {
-  MakeDir(dir.Path("top"));
-  MakeDir(dir.Path("top/sub"));
-  MakeDir(dir.Path("top/sub/deep"));
+  dir.MakeDir("top");
+  dir.MakeDir("top/sub");
+  dir.MakeDir("top/sub/deep");
   dir.WriteFile("top/a.txt", "a");
   dir.WriteFile("top/z.txt", "z");
   dir.WriteFile("top/sub/b.txt", "b");
@@ -160,7 +156,7 @@ TEST(CFileSearch, EmptyDirectoryMeansTheCurrentDirectory) {
 TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
   TempDir dir;
   MakeTree(dir);
-  MakeDir(dir.Path("outside"));
+  dir.MakeDir("outside");
   dir.WriteFile("outside/secret.txt", "");
   ASSERT_EQ(symlink("..", dir.Path("top/sub/cycle").c_str()), 0);
   ASSERT_EQ(symlink("../outside", dir.Path("top/out").c_str()), 0);
@@ -181,10 +177,10 @@ TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
 
 TEST(CFileSearch, NamesThatAreNotUtf8RoundTrip) {
   TempDir dir;
-  MakeDir(dir.Path("top"));
+  dir.MakeDir("top");
   const std::string bad = "bad\xff\xfe.txt";
   const std::string baddir = "dir\xc3(";
-  MakeDir(dir.Path("top/" + baddir));
+  dir.MakeDir("top/" + baddir);
   dir.WriteFile("top/" + bad, "1");
   dir.WriteFile("top/" + baddir + "/\xe2\x82\xac.txt", "2");
   struct Collect : CFileSearch::IFsCallback {

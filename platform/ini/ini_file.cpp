@@ -4,7 +4,6 @@
 #include "platform/ini/ini_model.h"
 
 using zorvplatform::ini_detail::KeyMap;
-using zorvplatform::ini_detail::NoCaseLess;
 using zorvplatform::ini_detail::SectionMap;
 using zorvplatform::ini_detail::ViewOf;
 

@@ -113,7 +113,7 @@ TEST(IniLoad, OddAndBrokenBytes) {
 TEST(IniLoad, RefusedBeforeParsingLeavesTheModel) {
   CIniFile ini;
   ini.WriteValue(_T("S"), _T("k"), _T("v"));
-  MemoryFile bigEndian("\xFE\xFF\0[\0S\0]");
+  MemoryFile bigEndian(std::string("\xFE\xFF\0[\0S\0]", 8));
   EXPECT_FALSE(ini.Load(bigEndian));
   MemoryFile shortRead("[T]\nk=v\n");
   shortRead.LimitReads(3);
@@ -348,13 +348,17 @@ TEST_F(IniSavePath, WriteFailureKeepsTheOldFile) {
             .GetString(),
         _T("value"));
   std::string path = dir_.Path("f.ini"), fresh = dir_.Path("fresh.ini");
+  constexpr int kNoFileSizeLimit = 77;
   testsupport::ChildProcess child([&] {
-    testsupport::LimitFileSize(1000);  // the new content needs more
+    // The new content needs more.
+    if (!testsupport::LimitFileSize(1000)) return kNoFileSizeLimit;
     int existing = ErrorCodeOf([&] { big.Save(W(path)); });
     int created = ErrorCodeOf([&] { big.Save(W(fresh)); });
     return existing == -3 && created == -3 ? 0 : 1;
   });
-  ASSERT_EQ(child.Wait(), 0);
+  int status = child.Wait();
+  if (status == kNoFileSizeLimit) GTEST_SKIP() << "the system has no per-process file size limit";
+  ASSERT_EQ(status, 0);
   EXPECT_EQ(Bytes(), original);
   EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"f.ini"});
 }

@@ -11,7 +11,6 @@
 #include "tests/support/test_support.h"
 
 using testsupport::U8;
-using testsupport::W;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "libplatform/utf8_string.h"
@@ -332,6 +333,17 @@ TEST(CaseMapping, CompareNoCase) {
   CUtf8String kept("ABC");
   kept.CompareNoCase("x");
   EXPECT_STREQ(kept.c_str(), "ABC");
+}
+
+// The lookup is built on first use; threads racing to it all see the whole
+// table (CI runs this under ThreadSanitizer).
+TEST(CaseMapping, FirstUseFromSeveralThreads) {
+  std::vector<std::string> results(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&results, i] { results[i] = Lower("\xC3\x80Z") + Upper("\xCF\x89z"); });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& r : results) EXPECT_EQ(Hex(r), Hex("\xC3\xA0z\xCE\xA9Z"));
 }
 
 TEST(CaseMapping, ScrambleText) {

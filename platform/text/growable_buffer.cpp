@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/core/little_endian.h"
+
 namespace {
 
 constexpr unsigned int kMaxGrowSize = 8192;
@@ -147,7 +149,7 @@ bool CGrowableBuffer::FromString(const WCHAR* text) {
     if (HexValue(text[i]) < 0) return false;
   auto bytes = static_cast<unsigned int>(length / 2);
   if (AllocMem(bytes, false) == nullptr) return false;
-  for (unsigned int i = 0; i < bytes; ++i)
+  for (std::size_t i = 0; i < bytes; ++i)
     m_pMem[i] = static_cast<unsigned char>(HexValue(text[2 * i]) << 4 | HexValue(text[2 * i + 1]));
   return true;
 }
@@ -156,7 +158,7 @@ void CGrowableBuffer::ToString(CString& text) const {
   if (m_dataSize == 0 || m_pMem == nullptr) return;
   static constexpr WCHAR kDigits[] = _T("0123456789abcdef");
   zorvplatform::WString hex(static_cast<std::size_t>(m_dataSize) * 2, _T('0'));
-  for (unsigned int i = 0; i < m_dataSize; ++i) {
+  for (std::size_t i = 0; i < m_dataSize; ++i) {
     hex[2 * i] = kDigits[m_pMem[i] >> 4];
     hex[2 * i + 1] = kDigits[m_pMem[i] & 0x0F];
   }
@@ -174,8 +176,7 @@ void CGrowableBuffer::ToVector(std::vector<unsigned char>& bytes) const {
 void CGrowableBuffer::Load(CFile* file) {
   unsigned char count[4] = {0, 0, 0, 0};
   file->Read(count, 4);
-  unsigned int size = static_cast<unsigned int>(count[0]) | static_cast<unsigned int>(count[1]) << 8 |
-                      static_cast<unsigned int>(count[2]) << 16 | static_cast<unsigned int>(count[3]) << 24;
+  unsigned int size = zorvplatform::LoadLittleEndian32(count);
   if (size == 0) {
     m_dataSize = 0;
     return;
@@ -185,9 +186,8 @@ void CGrowableBuffer::Load(CFile* file) {
 }
 
 void CGrowableBuffer::Save(CFile* file) const {
-  const unsigned char count[4] = {
-      static_cast<unsigned char>(m_dataSize), static_cast<unsigned char>(m_dataSize >> 8),
-      static_cast<unsigned char>(m_dataSize >> 16), static_cast<unsigned char>(m_dataSize >> 24)};
+  unsigned char count[4];
+  zorvplatform::StoreLittleEndian32(count, m_dataSize);
   file->Write(count, 4);
   if (m_dataSize != 0) file->Write(m_pMem, m_dataSize);
 }

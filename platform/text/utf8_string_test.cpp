@@ -191,7 +191,7 @@ TEST(Utf8String, ValueSemantics) {
   s = std::move(moved);
   EXPECT_TRUE(moved.empty());  // NOLINT
   s = std::move(s);
-  EXPECT_BYTES("abc", s);
+  EXPECT_BYTES("abc", s);  // NOLINT(bugprone-use-after-move): a self-move keeps the text
 
   std::string raw("\xFF\xC3", 2);
   CUtf8String taken(std::move(raw));

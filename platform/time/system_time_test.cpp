@@ -175,7 +175,7 @@ namespace {
 
 TEST(TimeCommands, ParseAndConvert) {
   testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
-  testsupport::ScopedEnv locale("LC_ALL", "C");
+  testsupport::ScopedLocale locale("C");
   testsupport::ScopedEnv profile("PLATFORM_INTL_PROFILE", nullptr);
   auto parse = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse", "2024-05-06T07:08:09.1234567"});
   EXPECT_EQ(parse.exit_code, 0) << parse.err;

@@ -1,6 +1,9 @@
 // Regional date and time text: the settings' sources and FormatTime /
 // FormatDate. Every test pins TZ, LC_ALL and the profile file.
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "libplatform/time.h"
 #include "platform/time/regional.h"
@@ -14,7 +17,7 @@ using testsupport::U8;
 class RegionalText : public ::testing::Test {
  protected:
   RegionalText()
-      : tz_("UTC0"), locale_("LC_ALL", "C"), profile_("PLATFORM_INTL_PROFILE", dir_.Path("win.ini").c_str()) {
+      : tz_("UTC0"), locale_("C"), profile_("PLATFORM_INTL_PROFILE", dir_.Path("win.ini").c_str()) {
     Settings("");
   }
   ~RegionalText() override { RefreshDateTimeFormat(); }
@@ -38,7 +41,7 @@ class RegionalText : public ::testing::Test {
 
   testsupport::TempDir dir_;
   testsupport::ScopedTZ tz_;
-  testsupport::ScopedEnv locale_;
+  testsupport::ScopedLocale locale_;
   testsupport::ScopedEnv profile_;
 };
 
@@ -128,6 +131,23 @@ TEST_F(RegionalText, CacheHoldsUntilRefresh) {
   Settings("s1159=morning!\ns2359=AFTERNOON\n");
   EXPECT_EQ(Time(_T("2024-05-06T09:05")), " 9:05 morning");  // 7 characters kept
   EXPECT_EQ(Time(_T("2024-05-06T19:05")), " 7:05 AFTERNO");
+}
+
+// Formatting threads share the cache with a thread that keeps dropping it
+// (CI runs this under ThreadSanitizer).
+TEST_F(RegionalText, FormatWhileAnotherThreadRefreshes) {
+  Settings("iTime=1\nsTime=.\n");
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> formatters;
+  for (int i = 0; i < 3; ++i)
+    formatters.emplace_back([&] {
+      while (!done) wrong += Time(_T("2024-05-06T09:05")) != " 9.05";
+    });
+  for (int i = 0; i < 200; ++i) RefreshDateTimeFormat();
+  done = true;
+  for (std::thread& t : formatters) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RegionalText, Utf16ProfileFile) {

@@ -21,7 +21,6 @@ namespace {
 
 using namespace zorvplatform;
 using testsupport::U8;
-using testsupport::W;
 
 constexpr const char* kDatabase = "/usr/share/zoneinfo";
 
@@ -175,7 +174,7 @@ TEST(TimeZoneOracleTest, EveryZoneAgreesWithZdumpOverTheCurrentYear) {
     differing.push_back(key);
     // A zone without daylight saving in its rule string whose year still has
     // changes (the explicit transitions of the data) cannot be expressed either.
-    if (RuleFitsTheRecord(key) && !(history.changes.size() > 0 && !HasDaylightRule(key)))
+    if (RuleFitsTheRecord(key) && !(!history.changes.empty() && !HasDaylightRule(key)))
       unexpected.push_back(firstDifference);
   }
   std::string list;

@@ -26,7 +26,6 @@ PLATFORM_VERSION_RESOURCE(kTestProgramVersion);
 namespace {
 
 using testsupport::PeOptions;
-using testsupport::PeResource;
 using testsupport::TempDir;
 using testsupport::U8;
 using testsupport::VersionFixture;

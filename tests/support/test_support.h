@@ -12,7 +12,9 @@
 
 namespace testsupport {
 
-// A private temporary directory, removed with everything in it.
+// A private temporary directory, removed with everything in it. In a child
+// process of ChildProcess on Windows (which has no fork) the directories are
+// the parent's, in the order it made them, and the parent removes them.
 class TempDir {
  public:
   TempDir();
@@ -23,11 +25,15 @@ class TempDir {
   // path() + "/" + name, as UTF-8 and as 16-bit text.
   std::string Path(const std::string& name) const { return path_ + "/" + name; }
   CString WPath(const std::string& name) const;
+  // Creates the directory `name` (its parent must exist); a failure fails the
+  // test.
+  void MakeDir(const std::string& name) const;
   void WriteFile(const std::string& name, const std::string& bytes) const;
   std::string ReadFile(const std::string& name) const;
 
  private:
   std::string path_;
+  bool borrowed_ = false;
 };
 
 // Sets (or, with a null value, unsets) an environment variable for a scope.
@@ -53,6 +59,20 @@ class ScopedTZ {
  private:
   ScopedEnv env_;
 };
+
+// Pins the locale the library reads (LC_ALL) for a scope; null unsets it, so
+// that LC_TIME and LANG decide.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* locale) : env_("LC_ALL", locale) {}
+
+ private:
+  ScopedEnv env_;
+};
+
+// Whether anything is at `path`, a dangling symbolic link included (the link
+// is not followed).
+bool LinkExists(const std::string& path);
 
 // Runs a command (argv[0] is looked up on PATH) and collects its exit code
 // and standard output; standard input gets `input`.

@@ -59,9 +59,9 @@ TEST(RegionalLocale, ValuesFromTheLocaleFormats) {
 }
 
 TEST(RegionalLocale, CLocaleGivesNoValues) {
-  testsupport::ScopedEnv all("LC_ALL", "C.UTF-8");
+  testsupport::ScopedLocale all("C.UTF-8");
   EXPECT_TRUE(os::LocaleRegionalValues().empty());
-  testsupport::ScopedEnv none("LC_ALL", "xx_NOWHERE.UTF-8");
+  testsupport::ScopedLocale none("xx_NOWHERE.UTF-8");
   EXPECT_TRUE(os::LocaleRegionalValues().empty());
 }
 

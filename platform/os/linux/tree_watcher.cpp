@@ -121,7 +121,7 @@ void InotifyTreeWatcher::SystemBackend::RemoveWatch(int watch) { set_.RemoveWatc
 ErrorCode InotifyTreeWatcher::SystemBackend::List(const std::string& path,
                                                   std::vector<ListedEntry>& entries) {
   DirectoryReader reader;
-  if (Status opened = reader.Open(path); !opened) return opened.error();
+  if (Status status = reader.Open(path); !status) return status.error();
   DirectoryEntry entry;
   while (reader.Next(entry)) entries.push_back({std::string(entry.name), entry.is_directory});
   return 0;

@@ -12,8 +12,8 @@ namespace testsupport {
 
 ChildProcess::ChildProcess(const std::function<int()>& body) {
   std::fflush(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
+  child_ = fork();
+  if (child_ == 0) {
     int code = 99;
     try {
       code = body();
@@ -27,24 +27,24 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
 ChildProcess::~ChildProcess() { Kill(); }
 
 int ChildProcess::Wait() {
-  if (pid_ <= 0) return -1;
+  if (child_ <= 0) return -1;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(static_cast<pid_t>(child_), &status, 0) < 0 && errno == EINTR) {
   }
-  pid_ = -1;
+  child_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void ChildProcess::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
+  if (child_ <= 0) return;
+  kill(static_cast<pid_t>(child_), SIGKILL);
   Wait();
 }
 
-void LimitFileSize(std::uint64_t bytes) {
+bool LimitFileSize(std::uint64_t bytes) {
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-  setrlimit(RLIMIT_FSIZE, &limit);
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 // CTimeZone over a zone folder the tests control, and against the real
 // database with zdump as the oracle.
+// Linux only: the catalogue here comes from IANA zone folders (TZDIR).
 #include "libplatform/timezone.h"
 
 #include <gtest/gtest.h>

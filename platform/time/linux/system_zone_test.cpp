@@ -1,5 +1,6 @@
 // The system zone on the library's own TZif reader: how TZ is read, that
 // changes are seen between calls, and that readers survive a zone swap.
+// Linux only: TZ and zone files are the Linux zone source's setting.
 #include <gtest/gtest.h>
 
 #include <atomic>
