@@ -146,9 +146,9 @@ class PLATFORM_API CFileLock {
   // What the constructor throws: code 1 when someone else holds the lock
   // and the caller would not wait, 0 for any other failure.
   struct PLATFORM_API failure : std::exception {
-    explicit failure(int code) : code(code) {}  // a failure with that code
+    explicit failure(int code) : code(code) {}   // a failure with that code
     const char* what() const noexcept override;  // "Unknown exception"
-    int code;  // 1 held by someone else, 0 any other failure
+    int code;                                    // 1 held by someone else, 0 any other failure
   };
 
   // Takes the lock on `path` + ".lck", waiting for another holder when

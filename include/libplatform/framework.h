@@ -311,9 +311,9 @@ class PLATFORM_API CFileException {
   // Throws a new CFileException with that cause, the code and the name.
   [[noreturn]] static void ThrowOsError(LONG osError, const WCHAR* fileName = nullptr);
 
-  int m_cause;             // the cause: one of the enum above
-  LONG m_lOsError;         // the system error code (an errno value on Linux), -1 when none
-  CString m_strFileName;   // the file's name, as the caller gave it
+  int m_cause;            // the cause: one of the enum above
+  LONG m_lOsError;        // the system error code (an errno value on Linux), -1 when none
+  CString m_strFileName;  // the file's name, as the caller gave it
 };
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,5 @@
 #pragma once
 
 #include "libplatform/core.h"
-
 #include "libplatform/files.h"
 #include "libplatform/path.h"

@@ -105,7 +105,7 @@ struct VersionResource {
   // The file and product versions a.b.c.d.
   std::uint16_t fileVersion[4] = {0, 0, 0, 0};
   std::uint16_t productVersion[4] = {0, 0, 0, 0};
-  bool debug = false;  // a debug build (Format adds " (Debug)")
+  bool debug = false;          // a debug build (Format adds " (Debug)")
   std::uint32_t fileType = 1;  // 1 application, 2 library
   // The string table's language and code page (US English, UTF-16).
   std::uint16_t language = 0x0409;

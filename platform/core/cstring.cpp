@@ -26,7 +26,9 @@ using zorvplatform::TextLength;
 
 namespace {
 
-zorvplatform::WStringView ViewOf(const WCHAR* text) { return {text == nullptr ? _T("") : text, TextLength(text)}; }
+zorvplatform::WStringView ViewOf(const WCHAR* text) {
+  return {text == nullptr ? _T("") : text, TextLength(text)};
+}
 
 int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
@@ -151,8 +153,8 @@ CString CString::Mid(int start) const { return Mid(start, GetLength()); }
 CString CString::Mid(int start, int count) const {
   start = Clamp(start, 0, GetLength());
   count = Clamp(count, 0, GetLength() - start);
-  return CString(
-      zorvplatform::WStringView(data_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+  return CString(zorvplatform::WStringView(data_).substr(static_cast<std::size_t>(start),
+                                                         static_cast<std::size_t>(count)));
 }
 
 CString CString::Right(int count) const {

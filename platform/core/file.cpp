@@ -1,6 +1,7 @@
 // CFile and CFileException over the system layer.
-#include "libplatform/core.h"
 #include "platform/os/file.h"
+
+#include "libplatform/core.h"
 
 namespace os = zorvplatform::os;
 

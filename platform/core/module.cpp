@@ -1,9 +1,10 @@
 // Module and process services, and the library's string table.
+#include "platform/os/module.h"
+
 #include <cstring>
 #include <mutex>
 
 #include "libplatform/core.h"
-#include "platform/os/module.h"
 #include "platform/os/process.h"
 
 namespace zorvplatform {

@@ -12,7 +12,8 @@ TEST(Parsers, UnsignedSixtyFour) {
       {_T("-5"), 0},
       {_T("18446744073709551615"), 18446744073709551615ull},
       {_T("18446744073709551616"), 18446744073709551615ull},
-      {_T("99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"),
+      {_T("9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999")
+       _T("9"),
        18446744073709551615ull},
       {_T("12 34"), 12},
       {_T("0x1F"), 0},
@@ -81,7 +82,7 @@ TEST(Guid, NullGeneratedAndText) {
   EXPECT_FALSE(g == h);
   CString text = g.ToString();
   EXPECT_EQ(text.GetLength(), 36);
-  EXPECT_EQ(text[14], _T('4'));  // version 4
+  EXPECT_EQ(text[14], _T('4'));                       // version 4
   EXPECT_NE(CString(_T("89ab")).Find(text[19]), -1);  // RFC variant
 
   GUID raw{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};

@@ -1,10 +1,11 @@
 // Directory functions: existence, creating a path, emptiness and deleting a
 // tree.
+#include "platform/os/directory.h"
+
 #include <vector>
 
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
-#include "platform/os/directory.h"
 #include "platform/os/file.h"
 #include "platform/os/file_info.h"
 

@@ -8,7 +8,8 @@ IDriveInfo::~IDriveInfo() = default;
 
 int CWin32PathInfo::QueryDriveType(const CString& path) {
   // Only the drive form has a drive: absolute, and not a `//server` path.
-  if (path.IsEmpty() || path[0] != _T('/') || (path.GetLength() > 1 && path[1] == _T('/'))) return not_a_drive_path;
+  if (path.IsEmpty() || path[0] != _T('/') || (path.GetLength() > 1 && path[1] == _T('/')))
+    return not_a_drive_path;
   switch (os::FileSystemKindOf(NameToUtf8(path.View()))) {
     case os::FileSystemKind::Removable:
       return removable;

@@ -1,11 +1,12 @@
 // File functions: existence, moving, deleting, size, read-only state, write
 // time and the validity of a file object.
+#include "platform/os/file.h"
+
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
 #include "platform/fs/search_pattern.h"
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
-#include "platform/os/file.h"
 #include "platform/os/file_info.h"
 
 namespace zorvplatform {

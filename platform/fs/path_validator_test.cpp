@@ -38,7 +38,9 @@ struct ValidateCase {
   bool asksDrive;
 };
 
-zorvplatform::WString Repeat(WCHAR ch, int count) { return zorvplatform::WString(static_cast<std::size_t>(count), ch); }
+zorvplatform::WString Repeat(WCHAR ch, int count) {
+  return zorvplatform::WString(static_cast<std::size_t>(count), ch);
+}
 
 TEST(PathValidator, Validate) {
   using V = CPathValidator;
@@ -77,8 +79,10 @@ TEST(PathValidator, Validate) {
       {_T("a/"), kAll, fixed, V::too_short, _T("a"), false},
       // Length after normalisation; forbidden characters do not come first.
       {_T("/") + Repeat(_T('x'), 259), kNone, fixed, V::valid, _T("/") + Repeat(_T('x'), 259), true},
-      {_T("/") + Repeat(_T('x'), 259) + _T("?"), kNone, fixed, V::too_long, _T("/") + Repeat(_T('x'), 259) + _T("?"), false},
-      {_T("/") + Repeat(_T('x'), 250) + Repeat(_T('/'), 40), kNone, fixed, V::valid, _T("/") + Repeat(_T('x'), 250), true},
+      {_T("/") + Repeat(_T('x'), 259) + _T("?"), kNone, fixed, V::too_long,
+       _T("/") + Repeat(_T('x'), 259) + _T("?"), false},
+      {_T("/") + Repeat(_T('x'), 250) + Repeat(_T('/'), 40), kNone, fixed, V::valid,
+       _T("/") + Repeat(_T('x'), 250), true},
       // The drive source's answer decides drive paths, in the documented order.
       {_T("/mnt/e/data"), kNone, IDriveInfo::removable, V::removable_not_allowed, _T("/mnt/e/data"), true},
       {_T("/mnt/e/data"), V::allow_removable_drive, IDriveInfo::removable, V::valid, _T("/mnt/e/data"), true},

@@ -54,6 +54,8 @@ bool NamePattern::Matches(std::string_view name) const {
   return pi == p.size();
 }
 
-bool HasWildcards(zorvplatform::WStringView text) { return text.find_first_of(_T("*?")) != zorvplatform::WStringView::npos; }
+bool HasWildcards(zorvplatform::WStringView text) {
+  return text.find_first_of(_T("*?")) != zorvplatform::WStringView::npos;
+}
 
 }  // namespace zorvplatform::fs

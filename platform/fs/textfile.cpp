@@ -255,7 +255,7 @@ FILE* OpenText(const CString& path, os::TextOpen mode, unsigned int bufferSize) 
   if (!file) return nullptr;
   // Appending to a file marked UTF-16LE goes on in UTF-16LE.
   const Encoding encoding =
-      head.size() >= 2 && head[0] == '\xFF' && head[1] == '\xFE' ? Encoding::Utf16Le : Encoding::Utf8;
+      FindByteOrderMark(head).mark == TextMark::kUtf16Le ? Encoding::Utf16Le : Encoding::Utf8;
   auto functions = std::make_unique<TextStream>(*file, mode, encoding);
   TextStream* stream_functions = functions.get();
   const char* fopen_mode = mode == os::TextOpen::Read ? "r" : mode == os::TextOpen::Write ? "w" : "a";

@@ -105,11 +105,12 @@ namespace {
 TEST(IniDecode, LargeFilesInPieces) {
   zorvplatform::WString text;
   for (int s = 0; s < 300; ++s) {
-    text += _T("[Sekti\x00F6n ") + zorvplatform::WString(1, WCHAR(_T('A') + s % 26)) + zorvplatform::WString(s % 7, _T('x')) +
-            _T("]\r\n");
+    text += _T("[Sekti\x00F6n ") + zorvplatform::WString(1, WCHAR(_T('A') + s % 26)) +
+            zorvplatform::WString(s % 7, _T('x')) + _T("]\r\n");
     for (int k = 0; k < 30; ++k)
       text += _T("k") + zorvplatform::WString(k % 5 + 1, WCHAR(_T('a') + k)) + _T(" = \x20AC\xD83D\xDE00 ") +
-              zorvplatform::WString(static_cast<std::size_t>((s * 31 + k * 17) % 200), _T('\x00E9')) + _T("\r\n");
+              zorvplatform::WString(static_cast<std::size_t>((s * 31 + k * 17) % 200), _T('\x00E9')) +
+              _T("\r\n");
   }
   text += _T("[Long]\r\nline = ") + zorvplatform::WString(700000, _T('\x4E2D')) + _T("\r\n");
   std::string utf8 = testsupport::U8(CString(zorvplatform::WStringView(text)));

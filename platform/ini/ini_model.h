@@ -100,8 +100,8 @@ bool HasTextForm(const SectionMap& model);
 struct FileText {
   std::unique_ptr<WCHAR[]> bytes;  // the file's bytes and two zero bytes
   bool utf16 = false;
-  zorvplatform::WStringView text16;            // UTF-16: up to the first zero unit
-  zorvplatform::WString swapped;                // UTF-16 on a big-endian machine
+  zorvplatform::WStringView text16;      // UTF-16: up to the first zero unit
+  zorvplatform::WString swapped;         // UTF-16 on a big-endian machine
   const unsigned char* text8 = nullptr;  // UTF-8: up to the first zero byte
   std::size_t size8 = 0;
   bool valid8 = true;  // strictly valid UTF-8; otherwise non-ASCII bytes read as "?"

@@ -67,7 +67,8 @@ TEST(IniParse, Table) {
 
 TEST(IniParse, LongLinesAndManyValues) {
   zorvplatform::WString text = _T("[S]\nk = ") + zorvplatform::WString(1 << 20, _T('x')) + _T("\n");
-  for (int i = 0; i < 1000; ++i) text += _T("[s") + zorvplatform::WString(1, WCHAR(_T('0') + i % 10)) + _T("]\nk=v\n");
+  for (int i = 0; i < 1000; ++i)
+    text += _T("[s") + zorvplatform::WString(1, WCHAR(_T('0') + i % 10)) + _T("]\nk=v\n");
   CIniFile ini;
   ASSERT_TRUE(ini.FromText(text.c_str()));
   CString value;
@@ -118,17 +119,25 @@ TEST(IniText, TextFormReadsBackOrIsRefused) {
     bool faithful;
   };
   const Row rows[] = {
-      {_T("S"), _T("k"), _T("v"), true},        {_T("S p a c e"), _T("k e y"), _T("v = a ; b # c [d]"), true},
+      {_T("S"), _T("k"), _T("v"), true},
+      {_T("S p a c e"), _T("k e y"), _T("v = a ; b # c [d]"), true},
       {_T(" S "), _T("k"), _T("v"), true},  // spaces inside brackets survive
-      {_T("[S"), _T("k"), _T(""), true},        {_T("S"), _T(""), _T(""), true},
-      {_T(""), _T("k"), _T("v"), false},      // would be "[]"
+      {_T("[S"), _T("k"), _T(""), true},
+      {_T("S"), _T(""), _T(""), true},
+      {_T(""), _T("k"), _T("v"), false},   // would be "[]"
       {nullptr, _T("k"), _T("v"), false},  // the same
-      {_T("S]"), _T("k"), _T("v"), false},      {_T("S\nT"), _T("k"), _T("v"), false},
-      {_T("S"), _T("k="), _T("v"), false},      {_T("S"), _T(";k"), _T("v"), false},
-      {_T("S"), _T("#k"), _T("v"), false},      {_T("S"), _T("[k"), _T("v"), false},
-      {_T("S"), _T(" k"), _T("v"), false},      {_T("S"), _T("k"), _T("v "), false},
-      {_T("S"), _T("k"), _T("\x3000v"), false}, {_T("S"), _T("k"), _T("a\rb"), false},
-      {_T("S"), _T("k"), _T("a\nb"), false},    {_T("S"), _T(""), _T("v"), false},  // the marker's value is never written
+      {_T("S]"), _T("k"), _T("v"), false},
+      {_T("S\nT"), _T("k"), _T("v"), false},
+      {_T("S"), _T("k="), _T("v"), false},
+      {_T("S"), _T(";k"), _T("v"), false},
+      {_T("S"), _T("#k"), _T("v"), false},
+      {_T("S"), _T("[k"), _T("v"), false},
+      {_T("S"), _T(" k"), _T("v"), false},
+      {_T("S"), _T("k"), _T("v "), false},
+      {_T("S"), _T("k"), _T("\x3000v"), false},
+      {_T("S"), _T("k"), _T("a\rb"), false},
+      {_T("S"), _T("k"), _T("a\nb"), false},
+      {_T("S"), _T(""), _T("v"), false},  // the marker's value is never written
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(U8(r.section == nullptr ? _T("(null)") : r.section) + "/" + U8(r.key) + "/" + U8(r.value));

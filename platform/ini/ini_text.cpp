@@ -177,7 +177,8 @@ bool HasTextForm(const SectionMap& model) {
         if (!value.empty()) return false;
         continue;
       }
-      if (HasEdgeSpace(key) || key.find(_T('=')) != zorvplatform::WStringView::npos || HasLineBreak(key)) return false;
+      if (HasEdgeSpace(key) || key.find(_T('=')) != zorvplatform::WStringView::npos || HasLineBreak(key))
+        return false;
       if (key.front() == _T(';') || key.front() == _T('#') || key.front() == _T('[')) return false;
       if (HasEdgeSpace(value) || HasLineBreak(value)) return false;
     }

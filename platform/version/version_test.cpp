@@ -63,10 +63,12 @@ std::string Describe(const Expected& e) {
 
 const Expected kCleared{"V0.0.0.0", {0, 0, 0}, "", "", "", "", "", "", 0};
 
-std::vector<std::pair<zorvplatform::WString, zorvplatform::WString>> AllStrings(const zorvplatform::WString& prefix) {
-  return {{_T("FileDescription"), prefix + _T("description")}, {_T("Comments"), prefix + _T("comments")},
-          {_T("CompanyName"), prefix + _T("company")},         {_T("ProductName"), prefix + _T("product")},
-          {_T("InternalName"), prefix + _T("internal")},       {_T("LegalCopyright"), prefix + _T("copyright")}};
+std::vector<std::pair<zorvplatform::WString, zorvplatform::WString>> AllStrings(
+    const zorvplatform::WString& prefix) {
+  return {
+      {_T("FileDescription"), prefix + _T("description")}, {_T("Comments"), prefix + _T("comments")},
+      {_T("CompanyName"), prefix + _T("company")},         {_T("ProductName"), prefix + _T("product")},
+      {_T("InternalName"), prefix + _T("internal")},       {_T("LegalCopyright"), prefix + _T("copyright")}};
 }
 
 VersionFixture Standard() {
