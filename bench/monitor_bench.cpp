@@ -15,8 +15,8 @@
 
 #include "libplatform/monitor.h"
 #include "platform/os/linux/inotify.h"
-#include "platform/os/os.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/process.h"
+#include "platform/os/directory.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void WalkPlusWatch(const std::string& root) {
     benchmark::DoNotOptimize(set->AddDirectoryWatch(dir, is_root, error));
     is_root = false;
     os::DirectoryReader reader;
-    if (reader.Open(dir) != 0) continue;
+    if (!reader.Open(dir)) continue;
     os::DirectoryEntry e;
     while (reader.Next(e))
       if (e.is_directory) pending.push_back(dir + "/" + std::string(e.name));

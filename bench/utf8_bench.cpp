@@ -289,15 +289,18 @@ void Summary(const Collector& c) {
     goal("ToWide vs ICU u_strFromUTF8, " + n, ratio("towide/ToWide/" + n, "towide/icu/" + n), 2.0);
     std::printf("  %-46s %7.2fx\n", ("ToWide vs iconv, " + n).c_str(),
                 ratio("towide/ToWide/" + n, "towide/iconv/" + n));
+    // The mixed goals are measured on a fresh copy, which has capitals to
+    // map; the plain line maps text that is lowercase after its first round.
     double lower = ratio("lower/MakeLower/" + n, "lower/icu_utf8/" + n);
+    double fresh = ratio("lower/MakeLower_copy/" + n, "lower/icu_utf8/" + n);
     if (n == "ascii")
       goal("MakeLower vs ICU ucasemap_utf8ToLower, " + n, lower, 20.0);
-    else if (n.rfind("mixed", 0) == 0)
-      goal("MakeLower vs ICU ucasemap_utf8ToLower, " + n, lower, 3.0);
     else
       std::printf("  %-46s %7.2fx\n", ("MakeLower vs ICU ucasemap_utf8ToLower, " + n).c_str(), lower);
-    std::printf("  %-46s %7.2fx\n", ("MakeLower on a fresh copy vs ICU, " + n).c_str(),
-                ratio("lower/MakeLower_copy/" + n, "lower/icu_utf8/" + n));
+    if (n.rfind("mixed", 0) == 0)
+      goal("MakeLower on a fresh copy vs ICU, " + n, fresh, 3.0);
+    else
+      std::printf("  %-46s %7.2fx\n", ("MakeLower on a fresh copy vs ICU, " + n).c_str(), fresh);
   }
   std::printf("%d goal(s) missed\n", missed);
 }

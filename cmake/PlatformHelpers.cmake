@@ -6,4 +6,8 @@ function(platform_add_internal_executable name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE platform_objects ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(MINGW)
+    # Self-contained programs: no runtime DLLs to find when Wine runs them.
+    target_link_options(${name} PRIVATE -static)
+  endif()
 endfunction()

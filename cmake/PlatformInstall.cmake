@@ -1,14 +1,25 @@
+# What `cmake --install` puts where, in three components that the Debian
+# packages follow (cmake/PlatformPackage.cmake): runtime (the versioned
+# shared library), development (headers, static library, the .so link, CMake
+# package and pkg-config file) and tool (platformctl, its manual page and bash
+# completion).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS platform platform_static EXPORT platformTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS platformctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY include/libplatform DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS platformctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+if(TARGET platformctl_docs)
+  install(FILES ${CMAKE_BINARY_DIR}/tools/platformctl/platformctl.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  install(FILES ${CMAKE_BINARY_DIR}/tools/platformctl/platformctl.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME platformctl COMPONENT tool)
+endif()
+install(DIRECTORY include/libplatform DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(EXPORT platformTargets NAMESPACE platform::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/platform)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/platform COMPONENT development)
 
 configure_package_config_file(cmake/platformConfig.cmake.in
   ${PROJECT_BINARY_DIR}/platformConfig.cmake
@@ -17,8 +28,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/platformConfigVersion.cma
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/platformConfig.cmake
   ${PROJECT_BINARY_DIR}/platformConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/platform)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/platform COMPONENT development)
 
+# What a static link needs besides the library: the system's libraries.
+if(WIN32)
+  list(TRANSFORM PLATFORM_SYSTEM_LIBS PREPEND -l OUTPUT_VARIABLE system_libs)
+  string(JOIN " " PLATFORM_PC_LIBS_PRIVATE ${system_libs})
+else()
+  set(PLATFORM_PC_LIBS_PRIVATE "-ldl -lpthread")
+endif()
 configure_file(cmake/platform.pc.in ${PROJECT_BINARY_DIR}/platform.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/platform.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "libplatform/growable_buffer.h"
-#include "tests/support/byte_file.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void FuzzLoad(unsigned int growSize, const std::uint8_t* data, std::size_t size)
     for (std::size_t i = 2; i < 4 && i < form.size(); ++i) form[i] = 0;
   CGrowableBuffer b(growSize);
   b.Assign(reinterpret_cast<const unsigned char*>("previous"), 8);
-  testsupport::ByteFile in(form);
+  testsupport::MemoryFile in(form);
   try {
     b.Load(&in);
   } catch (const std::bad_alloc&) {
@@ -64,7 +64,7 @@ void FuzzLoad(unsigned int growSize, const std::uint8_t* data, std::size_t size)
   }
   if (form.size() >= 4 && b.GetDataSize() <= form.size() - 4) {
     // A complete form saves back to itself.
-    testsupport::ByteFile out;
+    testsupport::MemoryFile out;
     b.Save(&out);
     Check(out.bytes() == form.substr(0, 4 + b.GetDataSize()));
   }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "libplatform/time.h"
-#include "tests/support/mem_file.h"
+#include "tests/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool pinned = [] {
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)pinned;
-  testsupport::MemFile file(std::string(reinterpret_cast<const char*>(data), size));
+  testsupport::MemoryFile file(std::string(reinterpret_cast<const char*>(data), size));
   zorvplatform::CTimeStamp t(FILETIME{0x12345678, 0x01D00000});
   try {
     while (file.GetPosition() < file.GetLength()) t.Load(&file);
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e->Delete();
   }
   if (!zorvplatform::IsValidFileTime(t.GetFileTime())) std::abort();
-  testsupport::MemFile out;
+  testsupport::MemoryFile out;
   t.Save(&out);
   out.SeekToBegin();
   zorvplatform::CTimeStamp back;

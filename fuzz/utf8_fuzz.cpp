@@ -32,6 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           zorvplatform::utf8::ValidPrefixScalar(reinterpret_cast<const unsigned char*>(text), first_zero));
   zorvplatform::WString wide = CUtf8String::ToWide(text);
   Require(std::string(CUtf8String(wide.c_str()).c_str()) == bytes.substr(0, valid));
+  // Every transcoder path the processor has gives the scalar one's units.
+  {
+    auto* p = reinterpret_cast<const unsigned char*>(text);
+    zorvplatform::WString slow(first_zero, 0), path(first_zero, 0);
+    std::size_t units = zorvplatform::utf8::DecodeValidPrefixScalar(p, first_zero, slow.data());
+    std::size_t other = 0;
+    if (zorvplatform::utf8::DecodeValidPrefixBlocks(p, first_zero, path.data(), other))
+      Require(other == units && path.compare(0, units, slow, 0, units) == 0);
+    if (zorvplatform::utf8::DecodeValidPrefixWindows(p, first_zero, path.data(), other))
+      Require(other == units && path.compare(0, units, slow, 0, units) == 0);
+  }
 
   // Repair leaves the text or only 7-bit bytes; the cut a prefix within the limit.
   CUtf8String repaired(text);

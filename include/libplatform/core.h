@@ -31,6 +31,7 @@ PLATFORM_API const WCHAR* GetExeName();
 PLATFORM_API CString GetModuleDir(HINSTANCE module);
 // Processors this process may run on.
 PLATFORM_API unsigned int GetCpuCount();
+// The system's identifiers of this process and of the calling thread.
 PLATFORM_API unsigned long GetProcessID();
 PLATFORM_API unsigned long GetCurrentThreadIdentifier();
 // ISO 3166 country code of the default locale ("DE" for de_DE.UTF-8); empty
@@ -40,19 +41,42 @@ PLATFORM_API CString GetIso3166CountryName();
 PLATFORM_API void SetProcessFileCreateMask();
 
 // ---------------------------------------------------------------------------
-// The library's exception: one int code. Codes: a system error code, 11
-// (sharing violation for 10 s), -3 (write failure), -4 (invalid parameter
-// reported by the runtime), 6025 (pure virtual call), -1 (default).
+// The library's exception: one int code.
+//
+// Which code means what is told by the member that threw, not by the value:
+// only the monitor constructors (CDirectoryMonitor, CFileChangeMonitor,
+// CFileChangeMonitorEx) throw system error codes (errno values on Linux,
+// GetLastError() values on Windows). Everything else the library throws
+// carries one of the library's own codes below, whatever system error lies
+// behind it; so 11 from CIniFile is always the sharing timeout, never a
+// system's "try again".
 class PLATFORM_API CException {
  public:
+  enum : int {
+    // A default-constructed exception; nothing in the library throws it.
+    noCode = -1,
+    // Writing to a file failed (CIniFile::Save).
+    writeFailed = -3,
+    // A framework call was given an invalid parameter (swprintf_s, ...).
+    invalidParameter = -4,
+    // A file stayed held by another opener with conflicting sharing for the
+    // whole wait (CIniFile::Load and Save by path); the file exception's
+    // cause of a sharing violation, 11.
+    sharingViolation = CFileException::sharingViolation,
+    // A pure virtual function was called.
+    pureVirtualCall = 6025,
+  };
+
+  // Throws a CException with `code`, the only way to make one.
   [[noreturn]] static void Throw(int code);
+  // The code it was thrown with.
   int GetErrorCode() const { return m_code; }
   CException(const CException&) = default;
   CException& operator=(const CException& other) = default;
   CException& operator=(CException&& other) = default;
 
  private:
-  explicit CException(int code = -1) : m_code(code) {}
+  explicit CException(int code = noCode) : m_code(code) {}
   int m_code;
 };
 
@@ -65,6 +89,7 @@ PLATFORM_API const WCHAR* XlatErrorCode(unsigned int code);
 // ---------------------------------------------------------------------------
 // GUID value with the layout of GUID.
 struct PLATFORM_API guid_t {
+  // The fields of GUID, in its order.
   std::uint32_t Data1;
   std::uint16_t Data2;
   std::uint16_t Data3;
@@ -78,9 +103,11 @@ struct PLATFORM_API guid_t {
 
   // "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", lower case.
   CString ToString() const;
+  // True for the null value (all 16 bytes zero).
   bool IsEmpty() const;
 };
 static_assert(sizeof(guid_t) == 16);
+// Equal when all 16 bytes are.
 PLATFORM_API bool operator==(const guid_t& a, const guid_t& b);
 
 // FNV-1a (32-bit) over the UTF-16LE bytes of the text up to its first zero
@@ -98,7 +125,12 @@ PLATFORM_API long long _ttoll(const WCHAR* text);
 PLATFORM_API unsigned long _ttoul(const WCHAR* text);  // at most 4294967295
 PLATFORM_API unsigned int _ttoui(const WCHAR* text);   // at most 4294967295
 
-// Natural order, as a file browser sorts: runs of digits compare by numeric
-// value, other characters without regard to case (A-Z fold to a-z).
-// Negative, zero or positive.
+// Natural order, as a file browser sorts: runs of digits 0-9 compare by
+// numeric value (leading zeros ignored) and before any other character; other
+// characters compare without regard to case (the simple Unicode case
+// mappings of every script) or accent (an accented letter sorts with its
+// letter, sharp s as "ss", ae as "ae"), white space, punctuation and symbols
+// before letters. Accents decide only between texts equal in all else, an
+// unaccented letter first. Negative, zero or positive; the text ends at its
+// first zero unit.
 PLATFORM_API int _NaturalCompare(const CString& a, const CString& b);

@@ -73,9 +73,12 @@ PLATFORM_API bool IsValidFile(const CFile& file);
 // the mark, turns CR LF into "\n" (a lone LF stays) and reads a file marked
 // UTF-16LE as UTF-8 text; appending to a UTF-16LE file writes UTF-16LE.
 // `bufferSize` other than 0 asks for full buffering of that many bytes.
-// The open functions give null on failure. The caller owns the stream and
-// closes it with CloseTextFile (fclose works too). Descriptors are
-// close-on-exec; no share locks are taken.
+// The open functions give null on failure, leaving the file as it was (a
+// file they created is removed again): CreateTextFileForWrite gives up an
+// existing file's content only once the new mark is written over it. The
+// caller owns the stream and closes it with CloseTextFile, which tells
+// whether the text reached the file. Descriptors are close-on-exec; no share
+// locks are taken.
 PLATFORM_API FILE* OpenTextFileForRead(const CString& path, unsigned int bufferSize);
 PLATFORM_API FILE* CreateTextFileForWrite(const CString& path, unsigned int bufferSize);
 PLATFORM_API FILE* OpenTextFileForAppend(const CString& path, unsigned int bufferSize);
@@ -84,8 +87,10 @@ PLATFORM_API FILE* OpenTextFileForAppend(const CString& path, unsigned int buffe
 // 0xFFFF (WEOF) at the end, on error and for a null stream. One stream must
 // not be read from two threads at once.
 PLATFORM_API char16_t ReadUtf16CharFromTextFile(FILE* file);
-// Closes the stream; null is ignored.
-PLATFORM_API void CloseTextFile(FILE* file);
+// Closes the stream: true when everything written through it reached the
+// file, false when a write, the final flush or the close failed (the text
+// may then be cut short) and for a null stream.
+PLATFORM_API bool CloseTextFile(FILE* file);
 
 // ---------------------------------------------------------------------------
 // CFileSearch: walks a directory, optionally its whole tree.
@@ -105,6 +110,8 @@ PLATFORM_API void CloseTextFile(FILE* file);
 // Stateless: one object may serve several walks at once on different threads.
 class PLATFORM_API CFileSearch {
  public:
+  // What a walk reports to: each matching file (OnFile) and, in recursive
+  // walks, each subdirectory after its contents (OnDirectory), by full path.
   class IFsCallback {
    public:
     // True stops the walk.
@@ -114,6 +121,7 @@ class PLATFORM_API CFileSearch {
 
   CFileSearch() = default;
   CFileSearch(const CFileSearch&) = default;
+  // The object holds no state: assignment changes nothing.
   CFileSearch& operator=(const CFileSearch&) { return *this; }
   CFileSearch& operator=(CFileSearch&&) { return *this; }
 
@@ -135,12 +143,16 @@ class PLATFORM_API CFileSearch {
 // scheme; a taker that finds the file it locked already deleted starts again.
 class PLATFORM_API CFileLock {
  public:
+  // What the constructor throws: code 1 when someone else holds the lock
+  // and the caller would not wait, 0 for any other failure.
   struct PLATFORM_API failure : std::exception {
-    explicit failure(int code) : code(code) {}
+    explicit failure(int code) : code(code) {}  // a failure with that code
     const char* what() const noexcept override;  // "Unknown exception"
-    int code;
+    int code;  // 1 held by someone else, 0 any other failure
   };
 
+  // Takes the lock on `path` + ".lck", waiting for another holder when
+  // `wait` is true; throws failure when it cannot.
   CFileLock(const WCHAR* path, bool wait);
   ~CFileLock();
   CFileLock(const CFileLock&) = delete;

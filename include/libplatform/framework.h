@@ -1,13 +1,18 @@
 // The framework layer: the Windows-born base types of the interface.
 //
-// WCHAR is a UTF-16 code unit on every platform (WCHAR on Linux), and wide
-// literals are written _T("..."). CString, CFile and CFileException are the
+// WCHAR is a UTF-16 code unit on every platform (char16_t on Linux, wchar_t
+// on Windows), and wide literals are written _T("..."). CString, CFile and CFileException are the
 // library's own small classes with the operations the library and its callers
 // use; the platform records (SYSTEMTIME, FILETIME, TIME_ZONE_INFORMATION,
 // GUID) keep their Windows field names and layouts.
 //
 // The C library's wide functions work on 32-bit wchar_t on Linux and must not
 // be handed WCHAR text; the helpers at the end of this header take their place.
+//
+// On Windows the base types and records are the system's own (this header
+// includes <windows.h>, as every program there does), so callers mix the
+// library with system calls freely. Its macros apply alike to the library and
+// its callers: CString::LoadString is LoadStringW there, as callers expect.
 #pragma once
 
 #include <cstdarg>
@@ -15,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "libplatform/export.h"
 
@@ -22,7 +28,15 @@
 // Base types
 
 #if defined(_WIN32)
-using WCHAR = wchar_t;
+// The interface is wide throughout, so the system's macros take their wide
+// forms (LoadString is LoadStringW, as in every Unicode program).
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#include <windows.h>
 #define PLATFORM_WIDE_(x) L##x
 #else
 using WCHAR = char16_t;
@@ -37,8 +51,23 @@ namespace zorvplatform {
 // for wide text of its own.
 using WString = std::basic_string<WCHAR>;
 using WStringView = std::basic_string_view<WCHAR>;
+
+// The interface's char16_t forms. Where WCHAR is char16_t (Linux) the WCHAR
+// functions serve both; where it is another 16-bit type (wchar_t on Windows)
+// a char16_t form is an overload of its own, constrained by Char16Form, that
+// passes its text on as WCHAR units.
+template <class C>
+concept Char16Form = std::is_same_v<C, char16_t> && !std::is_same_v<C, WCHAR>;
+// The other way round: a WCHAR character where the interface takes a
+// char16_t one (on Windows, _T('x') is a wchar_t).
+template <class C>
+concept WcharForm = std::is_same_v<C, WCHAR> && !std::is_same_v<C, char16_t>;
+static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR must be a 16-bit unit");
+inline const WCHAR* AsWchar(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
+inline WStringView AsWchar(std::u16string_view text) { return {AsWchar(text.data()), text.size()}; }
 }  // namespace zorvplatform
 
+#if !defined(_WIN32)
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -62,6 +91,14 @@ struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 
+namespace zorvplatform {
+// An open file of the operating system, as CFile holds it: opaque to the
+// library's callers and families (the system layer alone knows what it
+// stands for). kNoFile holds no file.
+enum class FileHandle : std::intptr_t {};
+inline constexpr FileHandle kNoFile = static_cast<FileHandle>(-1);
+}  // namespace zorvplatform
+
 #ifndef MAX_PATH
 #define MAX_PATH 260
 #endif
@@ -79,13 +116,11 @@ struct SYSTEMTIME {
   WORD wSecond;
   WORD wMilliseconds;
 };
-static_assert(sizeof(SYSTEMTIME) == 16);
 
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 };
-static_assert(sizeof(FILETIME) == 8);
 
 struct TIME_ZONE_INFORMATION {
   LONG Bias;
@@ -96,7 +131,6 @@ struct TIME_ZONE_INFORMATION {
   SYSTEMTIME DaylightDate;
   LONG DaylightBias;
 };
-static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
 
 struct GUID {
   std::uint32_t Data1;
@@ -104,6 +138,12 @@ struct GUID {
   std::uint16_t Data3;
   std::uint8_t Data4[8];
 };
+#endif  // !_WIN32
+
+static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4);
+static_assert(sizeof(SYSTEMTIME) == 16);
+static_assert(sizeof(FILETIME) == 8);
+static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
 static_assert(sizeof(GUID) == 16);
 
 // ---------------------------------------------------------------------------
@@ -115,6 +155,9 @@ static_assert(sizeof(GUID) == 16);
 class PLATFORM_API CString {
  public:
   CString() = default;
+  // The text up to its terminator (null: empty); its first `length` units;
+  // a character `repeat` times; a view's units. A length or repeat count
+  // below 1 gives the empty text.
   CString(const WCHAR* text);  // NOLINT: implicit, as callers expect; null is empty
   CString(const WCHAR* text, int length);
   CString(WCHAR ch, int repeat = 1);
@@ -123,29 +166,41 @@ class PLATFORM_API CString {
   CString(CString&&) noexcept = default;
   CString& operator=(const CString&) = default;
   CString& operator=(CString&&) noexcept = default;
+  // Replaces the content with `text` (null: empty) or one character.
   CString& operator=(const WCHAR* text);
   CString& operator=(WCHAR ch);
 
+  // Appends text (null: nothing) or one character.
   CString& operator+=(const CString& text);
   CString& operator+=(const WCHAR* text);
   CString& operator+=(WCHAR ch);
 
+  // Length in units, the terminator not counted.
   int GetLength() const { return static_cast<int>(data_.size()); }
+  // True for the empty text.
   bool IsEmpty() const { return data_.empty(); }
+  // Makes the text empty.
   void Empty() { data_.clear(); }
+  // The zero-terminated units, valid until the text next changes.
   operator const WCHAR*() const { return data_.c_str(); }  // NOLINT
   const WCHAR* GetString() const { return data_.c_str(); }
+  // The units as a view, valid until the text next changes.
   zorvplatform::WStringView View() const { return data_; }
 
+  // The unit at `index` (0 outside the text); SetAt ignores an index outside it.
   WCHAR GetAt(int index) const;
   WCHAR operator[](int index) const { return GetAt(index); }
   void SetAt(int index, WCHAR ch);
 
   // printf-style formatting of 16-bit text. Flags "-+ #0", width and
-  // precision (each may be "*"), sizes h, l (32 bits, as on Windows), ll,
-  // I64 and z, conversions d i u x X o c s % (and e f g for doubles). %s
-  // takes 16-bit text (a null pointer prints "(null)"), %hs UTF-8 text, %c a
-  // 16-bit character. An unknown conversion is copied as it stands.
+  // precision (each may be "*", at most 1048576), sizes hh, h, l (32 bits,
+  // as on Windows), ll, L, j, t, z, I32, I64 and I, conversions d i u x X o
+  // c s p n % (and e f g a for doubles, long double with L). %s takes 16-bit
+  // text (a null pointer prints "(null)"), %hs UTF-8 text, %c a 16-bit
+  // character, %p prints every hexadecimal digit of the pointer (uppercase),
+  // %n takes its pointer and writes nothing. A larger width or precision is
+  // an invalid parameter: CException(-4) is thrown and the string keeps its
+  // content. An unknown conversion is copied as it stands.
   void Format(const WCHAR* format, ...);
   void AppendFormat(const WCHAR* format, ...);
   void FormatV(const WCHAR* format, va_list args);
@@ -154,24 +209,33 @@ class PLATFORM_API CString {
   // Loads string resource `id` of `module`; nonzero when it was found.
   BOOL LoadString(HINSTANCE module, UINT id);
 
+  // Index of the first occurrence at or after `start`, of the first unit
+  // that is in `set`, or of the last occurrence; -1 when there is none.
   int Find(WCHAR ch, int start = 0) const;
   int Find(const WCHAR* text, int start = 0) const;
   int FindOneOf(const WCHAR* set) const;
   int ReverseFind(WCHAR ch) const;
 
+  // The first `count` units, the units from `start` on (`count` of them),
+  // the last `count` units; clamped to the text.
   CString Left(int count) const;
   CString Mid(int start) const;
   CString Mid(int start, int count) const;
   CString Right(int count) const;
 
+  // Replaces every occurrence; returns how many were replaced.
   int Replace(WCHAR from, WCHAR to);
   int Replace(const WCHAR* from, const WCHAR* to);
+  // Removes every `ch`; returns how many were removed.
   int Remove(WCHAR ch);
+  // Inserts at `index` (clamped to the text); Delete removes `count` units
+  // at `index`. Each returns the new length.
   int Insert(int index, WCHAR ch);
   int Insert(int index, const WCHAR* text);
   int Delete(int index, int count = 1);
 
-  // White space is the set of IsWhiteSpace below.
+  // Remove white space (the set of IsWhiteSpace below), or every leading or
+  // trailing `ch`, from both ends, the start or the end; each returns *this.
   CString& Trim();
   CString& TrimLeft();
   CString& TrimRight();
@@ -195,6 +259,7 @@ class PLATFORM_API CString {
   WCHAR* GetBufferSetLength(int length);
   void ReleaseBuffer(int newLength = -1);
 
+  // Ordinal equality and order by code unit.
   friend bool operator==(const CString& a, const CString& b) { return a.data_ == b.data_; }
   friend bool operator==(const CString& a, const WCHAR* b) { return a.Compare(b) == 0; }
   friend bool operator<(const CString& a, const CString& b) { return a.data_ < b.data_; }
@@ -203,6 +268,7 @@ class PLATFORM_API CString {
   zorvplatform::WString data_;
 };
 
+// Concatenation of texts and characters (a null text counts as empty).
 PLATFORM_API CString operator+(const CString& a, const CString& b);
 PLATFORM_API CString operator+(const CString& a, const WCHAR* b);
 PLATFORM_API CString operator+(const WCHAR* a, const CString& b);
@@ -232,6 +298,8 @@ class PLATFORM_API CFileException {
     endOfFile = 14,
   };
 
+  // An exception with a cause (the enum above), the system error code and
+  // the file's name.
   explicit CFileException(int cause = none, LONG osError = -1, const WCHAR* fileName = nullptr);
   virtual ~CFileException() = default;
 
@@ -240,24 +308,27 @@ class PLATFORM_API CFileException {
 
   // The cause code for a system error code (an errno value on Linux).
   static int OsErrorToException(LONG osError);
+  // Throws a new CFileException with that cause, the code and the name.
   [[noreturn]] static void ThrowOsError(LONG osError, const WCHAR* fileName = nullptr);
 
-  int m_cause;
-  LONG m_lOsError;
-  CString m_strFileName;
+  int m_cause;             // the cause: one of the enum above
+  LONG m_lOsError;         // the system error code (an errno value on Linux), -1 when none
+  CString m_strFileName;   // the file's name, as the caller gave it
 };
 
 // ---------------------------------------------------------------------------
-// CFile: a binary file over a system file descriptor.
+// CFile: a binary file over a file of the operating system.
 //
-// Share modes are emulated among the library's users with flock: a reader
-// that denies writing takes a shared lock; an exclusive open, or any open for
-// writing, takes an exclusive lock; a lock that cannot be had at once fails
-// the open with cause sharingViolation. Descriptors are close-on-exec.
+// Linux: share modes are emulated among the library's users with flock: a
+// reader that denies writing takes a shared lock; an exclusive open, or any
+// open for writing, takes an exclusive lock; a lock that cannot be had at
+// once fails the open with cause sharingViolation. Descriptors are
+// close-on-exec.
 // Read/Write/Seek/GetLength/SetLength are virtual so that derived objects (an
 // in-memory file, for instance) can stand in wherever a CFile is taken.
 class PLATFORM_API CFile {
  public:
+  // Open flags: one mode, one share mode, and any of the others.
   enum OpenFlags : UINT {
     modeRead = 0x0000,
     modeWrite = 0x0001,
@@ -273,8 +344,10 @@ class PLATFORM_API CFile {
     typeText = 0x4000,
     typeBinary = 0x8000,
   };
+  // Where Seek counts from.
   enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
-  static constexpr int hFileNull = -1;
+  // m_hFile of a file that is not open.
+  static constexpr zorvplatform::FileHandle hFileNull = zorvplatform::kNoFile;
 
   CFile() = default;
   // Opens `path`; throws CFileException* when it cannot.
@@ -290,18 +363,28 @@ class PLATFORM_API CFile {
   virtual UINT Read(void* buffer, UINT count);
   // Writes all `count` bytes or throws CFileException*.
   virtual void Write(const void* buffer, UINT count);
+  // Moves the position `offset` bytes from `from` (a SeekPosition) and
+  // returns it; throws CFileException* when it cannot.
   virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+  // The position, and the file's length in bytes; both throw
+  // CFileException* on a system error.
   virtual ULONGLONG GetPosition() const;
   virtual ULONGLONG GetLength() const;
   // Truncates or extends the file and moves the position to the new end.
   virtual void SetLength(ULONGLONG length);
+  // Writes the file's data through to the disk (nothing when it is not
+  // open); throws CFileException* when that fails.
   virtual void Flush();
+  // Closes the file (nothing when it is not open); throws CFileException*
+  // when closing reports an error.
   virtual void Close();
   // Closes without throwing.
   virtual void Abort();
 
+  // Seek(0, begin); Seek(0, end), returning the length.
   void SeekToBegin() { Seek(0, begin); }
   ULONGLONG SeekToEnd() { return Seek(0, end); }
+  // The path the file was opened with.
   const CString& GetFilePath() const { return m_strFileName; }
 
   // Deletes a file; throws CFileException* when it cannot.
@@ -309,11 +392,11 @@ class PLATFORM_API CFile {
   // Renames a file; throws CFileException* when it cannot.
   static void Rename(const WCHAR* oldPath, const WCHAR* newPath);
 
-  // The open descriptor, or hFileNull.
-  int m_hFile = hFileNull;
+  // The open file, or hFileNull.
+  zorvplatform::FileHandle m_hFile = hFileNull;
 
  protected:
-  CString m_strFileName;
+  CString m_strFileName;  // the path the file was opened with
 };
 
 // ---------------------------------------------------------------------------

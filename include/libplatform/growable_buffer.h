@@ -99,12 +99,13 @@ class PLATFORM_API CGrowableBuffer {
   void Save(CFile* file) const;
 
  protected:
+  // The allocated size in bytes (0 without a block).
   unsigned int GetAllocSize() const { return m_allocSize; }
 
-  unsigned char* m_pMem = nullptr;
-  unsigned int m_allocSize = 0;
-  unsigned int m_dataSize = 0;
-  unsigned int m_growSize = 16;
+  unsigned char* m_pMem = nullptr;  // the block, null when none is allocated
+  unsigned int m_allocSize = 0;     // its size in bytes
+  unsigned int m_dataSize = 0;      // the bytes in use, at most m_allocSize
+  unsigned int m_growSize = 16;     // blocks are multiples of it (a power of two)
 
  private:
   // The block size for `size` bytes, or 0 when rounding passes 2^32 - 1.

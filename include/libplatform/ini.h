@@ -21,6 +21,7 @@ namespace zorvplatform::ini_detail {
 struct SectionMap;
 }
 
+// The model of one INI file, as described above.
 class PLATFORM_API CIniFile {
  public:
   CIniFile();
@@ -73,6 +74,8 @@ class PLATFORM_API CIniFile {
   void Iterate(std::function<void(const CString&)> sectionCallback,
                std::function<void(const CString&, const CString&)> valueCallback) const;
 
+  // Whether a change was made since the model was read, saved by path or
+  // cleared; ClearModified clears the flag.
   bool IsModified() const { return m_modified; }
   void ClearModified() const { m_modified = false; }
 
@@ -114,7 +117,7 @@ class PLATFORM_API CIniFile {
   // with the partial model of FromText for text that does not parse. Other
   // CFileException* of the file pass through.
   bool Load(CFile& file);
-  // False, with the model untouched, when the file cannot be opened.
+  // False, with the model untouched, when the file cannot be opened or read.
   bool Load(const WCHAR* path);
   // Replaces an open file's content with this model's text. False, writing
   // nothing, when !HasTextForm(). A write failure throws CException(-3). The
@@ -125,10 +128,15 @@ class PLATFORM_API CIniFile {
   // not written (its bytes and time stamps stay); when only the spelling of
   // names differs the file keeps its own. A new content goes to a temporary
   // file in the same folder, which is flushed and renamed over the file
-  // (keeping its permission bits), so the file always holds the old or the
-  // new content. False, with nothing changed, when the file cannot be
-  // opened, does not load, or when !HasTextForm(); CException(-3) when
-  // writing fails (the old content stays).
+  // (keeping its owner, group and permission bits; where it cannot, the
+  // file is rewritten in place, room reserved first), so the file always
+  // holds the old or the new content; a new file appears complete. False,
+  // with nothing changed, when the file cannot be opened, created or read,
+  // does not load, or when it would have to write a model without a text
+  // form (!HasTextForm(); a file that already holds the model is left alone
+  // and reports success); CException(-3) when writing
+  // fails: the old content stays, unless the folder could not be flushed
+  // after the new file took its place (the new content is visible then).
   bool Save(const WCHAR* path) const;
 
  private:

@@ -19,6 +19,7 @@ namespace zorvplatform {
 // read from several threads at once.
 class PLATFORM_API CPath {
  public:
+  // Holds `path` trimmed of white space; copies and moves copy the text.
   CPath(CString path);  // NOLINT: implicit, as callers expect
   CPath(const CPath& other);
   CPath(CPath&& other);  // copies; the source keeps its text
@@ -39,6 +40,7 @@ class PLATFORM_API CPath {
   // True when `base` + path (plainly concatenated) names an existing file or
   // directory.
   bool IsExist(CString base) const;
+  // True when the (trimmed) text is empty.
   bool IsEmpty() const;
   // True when the path has no folder part but has a base name.
   bool IsFileName() const;
@@ -46,7 +48,8 @@ class PLATFORM_API CPath {
   CString GetPath(CString base) const;
   // True when the path holds one of * ? | < > " or the backslash.
   bool HasInvalidCharacters() const;
-  // True when the path begins with `/` (Linux has no drive letters).
+  // True when the path begins with `/` (Linux has no drive letters), and
+  // the opposite.
   bool IsAbsolute() const;
   bool IsRelative() const;
 
@@ -59,6 +62,7 @@ class PLATFORM_API CPath {
 // an IDriveInfo, so that a substitute can stand in for the system.
 class PLATFORM_API IDriveInfo {
  public:
+  // What QueryDriveType answers.
   enum drive_type : int {
     not_a_drive_path = -1,  // not an absolute path, or a `//server/...` path
     undetermined = 0,       // the file system could not be examined
@@ -112,6 +116,7 @@ PLATFORM_API unsigned long long GetFreeDiskSpaceFromPath(const CString& path);
 // none of ? > < | * " and no colon after index 1.
 class PLATFORM_API CPathValidator {
  public:
+  // What Validate accepts beyond local fixed drives; combine with |.
   enum flags : unsigned int {
     allow_unc = 2,
     allow_network_drive = 4,
@@ -119,6 +124,7 @@ class PLATFORM_API CPathValidator {
     allow_relative = 16,  // relative paths pass without further checks
   };
 
+  // The outcome of a validation.
   enum validation_result : int {
     valid = 0,
     drive_not_found = 1,     // drive type undetermined
@@ -133,6 +139,7 @@ class PLATFORM_API CPathValidator {
     unsupported_drive_type = 10  // cdrom, ramdisk or an unknown type
   };
 
+  // The validator holds no state: assignment changes nothing.
   CPathValidator& operator=(const CPathValidator&) { return *this; }
   CPathValidator& operator=(CPathValidator&&) noexcept { return *this; }
 
@@ -147,6 +154,7 @@ class PLATFORM_API CPathValidator {
   static validation_result ValidateLength(const CString& path);
 };
 
+// Both sets of flags.
 constexpr CPathValidator::flags operator|(CPathValidator::flags a, CPathValidator::flags b) {
   return static_cast<CPathValidator::flags>(static_cast<unsigned int>(a) | static_cast<unsigned int>(b));
 }

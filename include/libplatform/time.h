@@ -60,6 +60,7 @@ class PLATFORM_API CTimeStamp {
   double GetVariantTime() const;
   // GetVariantTime plus the milliseconds as a fraction of a day.
   double GetVariantTimeWithMs() const;
+  // The tick count.
   FILETIME GetFileTime() const;
   // Unix seconds (truncated toward zero) cut to their low 32 bits.
   LONG GetUnixTime() const;
@@ -113,6 +114,7 @@ class PLATFORM_API CTimeStamp {
   FILETIME m_time;
 };
 
+// Comparisons of the instants.
 PLATFORM_API bool operator<(const CTimeStamp& a, const CTimeStamp& b);
 PLATFORM_API bool operator>(const CTimeStamp& a, const CTimeStamp& b);
 PLATFORM_API bool operator<=(const CTimeStamp& a, const CTimeStamp& b);
@@ -148,6 +150,7 @@ class PLATFORM_API CSystemTime {
  public:
   // The current UTC time, or 1601-01-01 00:00:00.000 (day-of-week 1).
   CSystemTime(bool now = false);       // NOLINT
+  // The UTC fields of `utc`; a copy of `st`.
   CSystemTime(const CTimeStamp& utc);  // NOLINT
   CSystemTime(const SYSTEMTIME& st);   // NOLINT
   CSystemTime(const CSystemTime&) = default;
@@ -155,17 +158,20 @@ class PLATFORM_API CSystemTime {
   CSystemTime& operator=(const CSystemTime&) = default;
   CSystemTime& operator=(CSystemTime&&) = default;
 
+  // The fields.
   operator const SYSTEMTIME&() const { return m_st; }  // NOLINT
 
   // fullYear: the year, a stored year 0 ... 89 read as 2000 ... 2089 and
   // 90 ... 99 as 1990 ... 1999; otherwise the year modulo 100.
   DWORD GetYear(bool fullYear) const;
+  // The month (1 ... 12) and the day of the month, as stored.
   DWORD GetMonth() const { return m_st.wMonth; }
   DWORD GetDay() const { return m_st.wDay; }
   // As stored (0 = Sunday); never recomputed.
   DWORD GetDayOfWeek() const { return m_st.wDayOfWeek; }
   // hours24 false: hours above 12 less 12 (0 stays 0, 12 stays 12).
   DWORD GetHour(bool hours24) const;
+  // The other fields, as stored.
   DWORD GetMinute() const { return m_st.wMinute; }
   DWORD GetSecond() const { return m_st.wSecond; }
   DWORD GetMilliseconds() const { return m_st.wMilliseconds; }
@@ -176,6 +182,7 @@ class PLATFORM_API CSystemTime {
   void IncDay(int days);
   void IncSec(int seconds);
 
+  // Set one field to zero, leaving the others.
   void ZeroHour() { m_st.wHour = 0; }
   void ZeroMinute() { m_st.wMinute = 0; }
   void ZeroSecond() { m_st.wSecond = 0; }
@@ -185,6 +192,7 @@ class PLATFORM_API CSystemTime {
   SYSTEMTIME m_st;
 };
 
+// CSystemTime(st).GetYear(fullYear) and CSystemTime(st).GetHour(hours24).
 PLATFORM_API unsigned int GetYearFromSystemTime(const SYSTEMTIME& st, bool fullYear);
 PLATFORM_API unsigned int GetHourFromSystemTime(const SYSTEMTIME& st, bool hours24);
 // UTC fields to the system zone's local time (TZ, else /etc/localtime, with

@@ -31,6 +31,7 @@
 // needs the caller's lock.
 class PLATFORM_API CTimeZone {
  public:
+  // Takes the snapshot; copies and assignment copy it deeply.
   CTimeZone();
   CTimeZone(const CTimeZone& other);
   CTimeZone& operator=(const CTimeZone& other);

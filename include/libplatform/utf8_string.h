@@ -8,7 +8,7 @@
 //   a byte limit other than default_max_utf8_bytes is given, cut before the
 //   first fault. The loose check admits overlong 3- and 4-byte forms, encoded
 //   surrogates and values above U+10FFFF; utf8_check stops at them.
-// - 16-bit text (WCHAR, UTF-16) and 32-bit text (char32_t) are encoded unit by
+// - 16-bit text (WCHAR or char16_t, UTF-16) and 32-bit text (char32_t) are encoded unit by
 //   unit: surrogate pairs become 4-byte sequences, an unpaired surrogate (high
 //   or low) its own 3-byte sequence, a 32-bit unit above U+10FFFF nothing.
 // - A null text pointer counts as empty text.
@@ -22,6 +22,7 @@
 
 #include "libplatform/core.h"
 
+// UTF-8 text in one std::string, as described above.
 class PLATFORM_API CUtf8String {
  public:
   // The no-limit value of every byte limit `max_utf8_bytes`.
@@ -37,6 +38,7 @@ class PLATFORM_API CUtf8String {
   // stray byte, 0 on the terminator. Valid while the string is unchanged.
   class PLATFORM_API const_iterator {
    public:
+    // An iterator at `position`, a character start within a string's bytes.
     const_iterator(const char* position);  // NOLINT: implicit, as in the interface
     const_iterator(const const_iterator&) = default;
     const_iterator& operator=(const const_iterator&) = default;
@@ -45,7 +47,9 @@ class PLATFORM_API CUtf8String {
     // Steps to the next character; the terminator and a null position stay.
     const_iterator operator++();
     const_iterator operator++(int);
+    // The unit of the current character, as described above.
     const char16_t& operator*();
+    // Iterators are equal at the same position.
     bool operator==(const const_iterator& other) const { return position_ == other.position_; }
     bool operator!=(const const_iterator& other) const { return position_ != other.position_; }
 
@@ -55,25 +59,38 @@ class PLATFORM_API CUtf8String {
   };
 
   CUtf8String() = default;
+  // One character: an 8-bit one (repaired as text is), a 16-bit unit.
   CUtf8String(char c);      // NOLINT
   CUtf8String(char16_t c);  // NOLINT
+  template <zorvplatform::WcharForm C>
+  CUtf8String(C c) : CUtf8String(static_cast<char16_t>(c)) {}  // NOLINT
   // With the default limit the text is repaired; any other limit cuts it to
   // the longest loosely well-formed prefix of at most that many bytes.
   CUtf8String(const char* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);  // NOLINT
   // Encodes, then cuts at the last character boundary within the limit.
   CUtf8String(const WCHAR* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);     // NOLINT
   CUtf8String(const char32_t* text, unsigned int max_utf8_bytes = default_max_utf8_bytes);  // NOLINT
+  template <zorvplatform::Char16Form C>
+  CUtf8String(const C* text, unsigned int max_utf8_bytes = default_max_utf8_bytes)  // NOLINT
+      : CUtf8String(zorvplatform::AsWchar(text), max_utf8_bytes) {}
   CUtf8String(const CUtf8String& other) = default;
+  // Takes other's bytes; `other` is left empty.
   CUtf8String(CUtf8String&& other) noexcept;
   // Takes the bytes over without validation.
   CUtf8String(std::string&& bytes) noexcept;  // NOLINT
   ~CUtf8String() = default;
 
+  // Replace the content, as the constructor of the same argument builds it
+  // (without a limit); the moves leave their source empty.
   CUtf8String& operator=(char c);
   CUtf8String& operator=(const char* text);
   CUtf8String& operator=(const WCHAR* text);
+  template <zorvplatform::Char16Form C>
+  CUtf8String& operator=(const C* text) { return *this = zorvplatform::AsWchar(text); }
   CUtf8String& operator=(const char32_t* text);
   CUtf8String& operator=(char16_t c);
+  template <zorvplatform::WcharForm C>
+  CUtf8String& operator=(C c) { return *this = static_cast<char16_t>(c); }
   CUtf8String& operator=(char32_t c);
   CUtf8String& operator=(const CUtf8String& other);
   CUtf8String& operator=(CUtf8String&& other) noexcept;
@@ -85,7 +102,11 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator+=(const char* text);
   CUtf8String& operator+=(char c);
   CUtf8String& operator+=(char16_t c);
+  template <zorvplatform::WcharForm C>
+  CUtf8String& operator+=(C c) { return *this += static_cast<char16_t>(c); }
   CUtf8String& operator+=(const WCHAR* text);
+  template <zorvplatform::Char16Form C>
+  CUtf8String& operator+=(const C* text) { return *this += zorvplatform::AsWchar(text); }
   CUtf8String& operator+=(const CString& text);
 
   // The zero-terminated bytes, valid until the string next changes.
@@ -138,10 +159,15 @@ class PLATFORM_API CUtf8String {
   void ScrambleText();
 
  protected:
+  // Replace the content with 8-bit text, repaired or (with a limit) cut as
+  // the constructors do.
   void _assign(const char* text);
   void _assign(const char* text, unsigned int max_utf8_bytes);
+  // Replace the content with the encoding of 16- or 32-bit text, then
+  // _Truncate to the limit.
   void _FromWide(const WCHAR* text, unsigned int max_utf8_bytes);
   void _FromWide(const char32_t* text, unsigned int max_utf8_bytes);
+  // Cuts the content at the last character boundary within the limit.
   void _Truncate(unsigned int max_utf8_bytes);
 
  private:

@@ -100,13 +100,17 @@ class PLATFORM_API CVersionInfo {
 // nothing: a resource script gives the same record there.
 namespace zorvplatform {
 
+// What a version record holds; CVersionInfo reads each field back.
 struct VersionResource {
+  // The file and product versions a.b.c.d.
   std::uint16_t fileVersion[4] = {0, 0, 0, 0};
   std::uint16_t productVersion[4] = {0, 0, 0, 0};
-  bool debug = false;
+  bool debug = false;  // a debug build (Format adds " (Debug)")
   std::uint32_t fileType = 1;  // 1 application, 2 library
+  // The string table's language and code page (US English, UTF-16).
   std::uint16_t language = 0x0409;
   std::uint16_t codePage = 0x04B0;
+  // The strings of the record; empty ones are left out.
   zorvplatform::WStringView description = {};
   zorvplatform::WStringView comments = {};
   zorvplatform::WStringView company = {};
@@ -254,6 +258,7 @@ constexpr std::array<unsigned char, N> BuildVersionResource(const VersionResourc
 #if defined(_WIN32)
 #define PLATFORM_VERSION_RESOURCE_IN(section_name, info)
 #else
+// Places the record `info` in the ELF section `section_name`.
 #define PLATFORM_VERSION_RESOURCE_IN(section_name, info)                                           \
   [[PLATFORM_RETAIN_ATTRIBUTE_ gnu::used, gnu::section(section_name)]]                             \
   static constexpr std::array<unsigned char, ::zorvplatform::VersionResourceSize(info)>           \
@@ -261,4 +266,6 @@ constexpr std::array<unsigned char, N> BuildVersionResource(const VersionResourc
           ::zorvplatform::BuildVersionResource<::zorvplatform::VersionResourceSize(info)>(info)
 #endif
 // clang-format on
+// Embeds the program's version record `info` (a constexpr VersionResource),
+// as shown above.
 #define PLATFORM_VERSION_RESOURCE(info) PLATFORM_VERSION_RESOURCE_IN(".platform.version", info)

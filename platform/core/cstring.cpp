@@ -79,18 +79,28 @@ void CString::SetAt(int index, WCHAR ch) {
   if (index >= 0 && index < GetLength()) data_[static_cast<std::size_t>(index)] = ch;
 }
 
+namespace {
+
+// Ends a va_list also when formatting throws (an invalid width).
+struct VaEnd {
+  va_list& args;
+  ~VaEnd() { va_end(args); }
+};
+
+}  // namespace
+
 void CString::Format(const WCHAR* format, ...) {
   va_list args;
   va_start(args, format);
+  VaEnd end{args};
   FormatV(format, args);
-  va_end(args);
 }
 
 void CString::AppendFormat(const WCHAR* format, ...) {
   va_list args;
   va_start(args, format);
+  VaEnd end{args};
   AppendFormatV(format, args);
-  va_end(args);
 }
 
 void CString::FormatV(const WCHAR* format, va_list args) {

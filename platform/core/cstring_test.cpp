@@ -54,6 +54,56 @@ TEST(CStringFormat, MalformedFormatsAreCopied) {
   EXPECT_EQ(U8(Fmt(static_cast<const WCHAR*>(nullptr))), "");
 }
 
+// Every C directive reads the argument it names, so the next one gets its own.
+TEST(CStringFormat, EveryDirectiveTakesItsArgument) {
+  int untouched = 7;
+  long double quarter = 0.25L;
+  struct Row {
+    CString got;
+    const char* want;
+  } rows[] = {
+      {Fmt(_T("%hhd|%s"), 257, _T("x")), "1|x"},
+      {Fmt(_T("%hhu|%hhx|%s"), -1, 0x1FF, _T("x")), "255|ff|x"},
+      {Fmt(_T("%p|%s"), reinterpret_cast<void*>(0xBEEF), _T("x")),
+       sizeof(void*) == 8 ? "000000000000BEEF|x" : "0000BEEF|x"},
+      {Fmt(_T("[%20p]"), static_cast<void*>(nullptr)),
+       sizeof(void*) == 8 ? "[    0000000000000000]" : "[            00000000]"},
+      {Fmt(_T("%n|%s"), &untouched, _T("x")), "|x"},
+      {Fmt(_T("%Lf|%.1Le|%s"), quarter, quarter, _T("x")), "0.250000|2.5e-01|x"},
+      {Fmt(_T("%a|%A|%s"), 1.0, 0.5, _T("x")), "0x1p+0|0X1P-1|x"},
+      {Fmt(_T("%jd|%td|%I32d|%Iu|%s"), static_cast<long long>(-1), static_cast<std::ptrdiff_t>(-2), 3,
+           static_cast<std::size_t>(4), _T("x")),
+       "-1|-2|3|4|x"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(U8(row.got), row.want);
+  EXPECT_EQ(untouched, 7);
+}
+
+// Widths and precisions, written or passed by "*", go up to 1048576; above
+// that Format reports an invalid parameter (CException(-4)) and leaves the
+// string as it was.
+TEST(CStringFormat, WidthsAndPrecisionsHaveOneBound) {
+  EXPECT_EQ(Fmt(_T("%1048576d"), 1).GetLength(), 1048576);
+  EXPECT_EQ(Fmt(_T("%*s"), -1048576, _T("x")).GetLength(), 1048576);
+  EXPECT_EQ(Fmt(_T("%.*d"), 1048576, 1).GetLength(), 1048576);
+  EXPECT_EQ(U8(Fmt(_T("%.*d|%s"), -5, 3, _T("x"))), "3|x");  // a negative precision counts as none
+  auto invalid = [](auto format) {
+    CString s(_T("kept"));
+    try {
+      format(s);
+    } catch (const zorvplatform::CException& e) {
+      EXPECT_EQ(U8(s), "kept");
+      return e.GetErrorCode();
+    }
+    return 0;
+  };
+  EXPECT_EQ(invalid([](CString& s) { s.Format(_T("%1048577d"), 1); }), -4);
+  EXPECT_EQ(invalid([](CString& s) { s.Format(_T("%.99999999999999999999d"), 1); }), -4);
+  EXPECT_EQ(invalid([](CString& s) { s.Format(_T("%*s"), INT_MAX, _T("x")); }), -4);
+  EXPECT_EQ(invalid([](CString& s) { s.Format(_T("%*s"), INT_MIN, _T("x")); }), -4);
+  EXPECT_EQ(invalid([](CString& s) { s.AppendFormat(_T("%.*f"), 1048577, 1.0); }), -4);
+}
+
 TEST(CStringFormat, AppendFormatAndLongResults) {
   CString s(_T("a"));
   s.AppendFormat(_T("%d"), 1);
@@ -159,9 +209,9 @@ TEST(TextHelpers, WhiteSpaceIsTheWindowsSet) {
 
 TEST(Names, ConvertLosslessly) {
   const std::string cases[] = {
-      "plain", "caf\xc3\xa9", "\xf0\x9f\x98\x80", "bad\xff\xfe", "\xc0\xaf",  // overlong
-      "\xed\xa0\x80",                                                          // encoded surrogate
-      "cut\xe2\x82", std::string("\x80", 1),
+      "plain",        "caf\xc3\xa9",          "\xf0\x9f\x98\x80", "bad\xff\xfe", "\xc0\xaf",  // overlong
+      "\xed\xa0\x80",  // encoded surrogate
+      "cut\xe2\x82",  std::string("\x80", 1),
   };
   for (const auto& bytes : cases) {
     CString name = zorvplatform::NameFromUtf8(bytes);

@@ -5,13 +5,13 @@
 
 #include "libplatform/core.h"
 #include "platform/core/format16.h"
-#include "platform/os/os.h"
+#include "platform/os/error.h"
 
 namespace zorvplatform {
 
 void CException::Throw(int code) { throw CException(code); }
 
-void ReportInvalidParameter() { CException::Throw(-4); }
+void ReportInvalidParameter() { CException::Throw(CException::invalidParameter); }
 
 const WCHAR* XlatErrorCode(unsigned int code) {
   // One buffer per thread: a text lasts until the same thread's next call.
@@ -58,5 +58,7 @@ int swprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
 
 // The C++ runtime calls this for a call of a pure virtual function; the
 // library's definition takes the place of the runtime's for the process,
-// so such a call throws CException(6025) instead of aborting.
-extern "C" PLATFORM_API void __cxa_pure_virtual() { zorvplatform::CException::Throw(6025); }
+// so such a call throws CException(pureVirtualCall) instead of aborting.
+extern "C" PLATFORM_API void __cxa_pure_virtual() {
+  zorvplatform::CException::Throw(zorvplatform::CException::pureVirtualCall);
+}

@@ -1,10 +1,13 @@
 #include "platform/core/format16.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "libplatform/core.h"
+#include "platform/core/errors.h"
 
 namespace zorvplatform::detail {
 
@@ -14,8 +17,13 @@ struct Directive {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
-  enum Size { Default, Short, Long, LongLong, SizeT } size = Default;
+  enum Size { Default, Char, Short, Long, LongLong, LongDouble, SizeT, PtrDiff } size = Default;
 };
+
+// The largest width or precision, written or passed by "*" (as a negative
+// "*" width, its magnitude); a larger one is reported as an invalid
+// parameter.
+constexpr int kMaxWidth = 1 << 20;
 
 void Pad(zorvplatform::WString& out, int count, WCHAR ch) {
   if (count > 0) out.append(static_cast<std::size_t>(count), ch);
@@ -46,7 +54,9 @@ void EmitNumber(zorvplatform::WString& out, const Directive& directive, char con
   *f++ = '*';
   bool isFloat = std::strchr("eEfFgGaA", conversion) != nullptr;
   bool isSigned = conversion == 'd' || conversion == 'i';
+  bool isLongDouble = isFloat && directive.size == Directive::LongDouble;
   if (!isFloat) *f++ = 'l', *f++ = 'l';
+  if (isLongDouble) *f++ = 'L';
   *f++ = conversion;
   *f = 0;
 
@@ -60,30 +70,79 @@ void EmitNumber(zorvplatform::WString& out, const Directive& directive, char con
       std::snprintf(heap.data(), heap.size(), fmt, directive.width, directive.precision, value);
     }
   };
-  if (isFloat) {
+  if (isLongDouble) {
+    print(va_arg(args, long double));
+  } else if (isFloat) {
     print(va_arg(args, double));
   } else if (isSigned) {
     switch (directive.size) {
-      case Directive::Short: print(static_cast<long long>(static_cast<short>(va_arg(args, int)))); break;
-      case Directive::LongLong: print(va_arg(args, long long)); break;
-      // NOLINTNEXTLINE(bugprone-branch-clone): va_arg reads a different type in each branch
-      case Directive::SizeT: print(static_cast<long long>(va_arg(args, std::size_t))); break;
-      default: print(static_cast<long long>(va_arg(args, int))); break;  // l is 32 bits, as on Windows
+      case Directive::Char:
+        print(static_cast<long long>(static_cast<signed char>(va_arg(args, int))));
+        break;
+      case Directive::Short:
+        print(static_cast<long long>(static_cast<short>(va_arg(args, int))));
+        break;
+      case Directive::LongLong:
+      case Directive::LongDouble:
+        print(va_arg(args, long long));
+        break;
+      case Directive::SizeT:
+        print(static_cast<long long>(va_arg(args, std::size_t)));
+        break;
+      case Directive::PtrDiff:
+        print(static_cast<long long>(va_arg(args, std::ptrdiff_t)));
+        break;
+      default:  // l is 32 bits, as on Windows
+        print(static_cast<long long>(va_arg(args, int)));
+        break;
     }
   } else {
     switch (directive.size) {
+      case Directive::Char:
+        print(static_cast<unsigned long long>(static_cast<unsigned char>(va_arg(args, unsigned int))));
+        break;
       case Directive::Short:
         print(static_cast<unsigned long long>(static_cast<unsigned short>(va_arg(args, unsigned int))));
         break;
-      case Directive::LongLong: print(va_arg(args, unsigned long long)); break;
-      // NOLINTNEXTLINE(bugprone-branch-clone): va_arg reads a different type in each branch
-      case Directive::SizeT: print(static_cast<unsigned long long>(va_arg(args, std::size_t))); break;
-      default: print(static_cast<unsigned long long>(va_arg(args, unsigned int))); break;
+      case Directive::LongLong:
+      case Directive::LongDouble:
+        print(va_arg(args, unsigned long long));
+        break;
+      case Directive::SizeT:
+        print(static_cast<unsigned long long>(va_arg(args, std::size_t)));
+        break;
+      case Directive::PtrDiff:
+        print(static_cast<unsigned long long>(va_arg(args, std::ptrdiff_t)));
+        break;
+      default:
+        print(static_cast<unsigned long long>(va_arg(args, unsigned int)));
+        break;
     }
   }
   if (n < 0) return;
   const char* text = n >= static_cast<int>(sizeof stack) ? heap.c_str() : stack;
   for (int i = 0; i < n; ++i) out += static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
+}
+
+// A width or precision written in the format; past kMaxWidth it is an
+// invalid parameter.
+int ReadWidth(const WCHAR*& p) {
+  int value = 0;
+  for (; IsDigit(*p); ++p) {
+    value = value * 10 + (*p - _T('0'));
+    if (value > kMaxWidth) ReportInvalidParameter();
+  }
+  return value;
+}
+
+// The text of a pointer, as the Windows build prints it: every hexadecimal
+// digit of its value, uppercase.
+zorvplatform::WString PointerText(const void* pointer) {
+  static constexpr WCHAR kDigits[] = _T("0123456789ABCDEF");
+  auto value = reinterpret_cast<std::uintptr_t>(pointer);
+  zorvplatform::WString text(sizeof value * 2, _T('0'));
+  for (std::size_t i = text.size(); i-- > 0; value >>= 4) text[i] = kDigits[value & 0xF];
+  return text;
 }
 
 }  // namespace
@@ -92,6 +151,11 @@ void FormatInto(zorvplatform::WString& out, const WCHAR* format, va_list argsIn)
   if (format == nullptr) return;
   va_list args;
   va_copy(args, argsIn);
+  // An invalid width throws; va_end must still run.
+  struct End {
+    va_list& a;
+    ~End() { va_end(a); }
+  } end{args};
   const WCHAR* p = format;
   while (*p != 0) {
     if (*p != _T('%')) {
@@ -108,37 +172,61 @@ void FormatInto(zorvplatform::WString& out, const WCHAR* format, va_list argsIn)
     }
     Directive directive;
     for (;; ++p) {
-      if (*p == _T('-')) directive.left = true;
-      else if (*p == _T('+')) directive.plus = true;
-      else if (*p == _T(' ')) directive.space = true;
-      else if (*p == _T('#')) directive.alt = true;
-      else if (*p == _T('0')) directive.zero = true;
-      else break;
+      if (*p == _T('-'))
+        directive.left = true;
+      else if (*p == _T('+'))
+        directive.plus = true;
+      else if (*p == _T(' '))
+        directive.space = true;
+      else if (*p == _T('#'))
+        directive.alt = true;
+      else if (*p == _T('0'))
+        directive.zero = true;
+      else
+        break;
     }
     if (*p == _T('*')) {
-      directive.width = va_arg(args, int);
-      if (directive.width < 0) {
+      int width = va_arg(args, int);
+      if (width < -kMaxWidth || width > kMaxWidth) ReportInvalidParameter();
+      if (width < 0) {
         directive.left = true;
-        directive.width = directive.width == INT32_MIN ? 0 : -directive.width;
+        width = -width;
       }
+      directive.width = width;
       ++p;
     } else {
-      while (IsDigit(*p)) directive.width = std::min(directive.width * 10 + (*p++ - _T('0')), 1 << 20);
+      directive.width = ReadWidth(p);
     }
     if (*p == _T('.')) {
       ++p;
-      directive.precision = 0;
       if (*p == _T('*')) {
         directive.precision = va_arg(args, int);
-        if (directive.precision < 0) directive.precision = -1;
+        if (directive.precision > kMaxWidth) ReportInvalidParameter();
+        if (directive.precision < 0) directive.precision = -1;  // as if none was given
         ++p;
       } else {
-        while (IsDigit(*p)) directive.precision = std::min(directive.precision * 10 + (*p++ - _T('0')), 1 << 20);
+        directive.precision = ReadWidth(p);
       }
     }
     if (*p == _T('h')) {
-      directive.size = Directive::Short;
       ++p;
+      directive.size = Directive::Short;
+      if (*p == _T('h')) {
+        directive.size = Directive::Char;
+        ++p;
+      }
+    } else if (*p == _T('L')) {
+      directive.size = Directive::LongDouble;
+      ++p;
+    } else if (*p == _T('j')) {
+      directive.size = Directive::LongLong;
+      ++p;
+    } else if (*p == _T('t')) {
+      directive.size = Directive::PtrDiff;
+      ++p;
+    } else if (*p == _T('I') && p[1] == _T('3') && p[2] == _T('2')) {
+      directive.size = Directive::Default;
+      p += 3;
     } else if (*p == _T('l')) {
       ++p;
       if (*p == _T('l')) {
@@ -150,15 +238,38 @@ void FormatInto(zorvplatform::WString& out, const WCHAR* format, va_list argsIn)
     } else if (*p == _T('I') && p[1] == _T('6') && p[2] == _T('4')) {
       directive.size = Directive::LongLong;
       p += 3;
-    } else if (*p == _T('z')) {
+    } else if (*p == _T('z') || (*p == _T('I') && p[1] != _T('6'))) {
       directive.size = Directive::SizeT;
       ++p;
     }
     WCHAR conv = *p;
     switch (conv) {
-      case _T('d'): case _T('i'): case _T('u'): case _T('x'): case _T('X'): case _T('o'):
-      case _T('e'): case _T('E'): case _T('f'): case _T('F'): case _T('g'): case _T('G'):
+      case _T('d'):
+      case _T('i'):
+      case _T('u'):
+      case _T('x'):
+      case _T('X'):
+      case _T('o'):
+      case _T('e'):
+      case _T('E'):
+      case _T('f'):
+      case _T('F'):
+      case _T('g'):
+      case _T('G'):
+      case _T('a'):
+      case _T('A'):
         EmitNumber(out, directive, static_cast<char>(conv), args);
+        ++p;
+        break;
+      case _T('p'): {
+        directive.precision = -1;
+        EmitText(out, PointerText(va_arg(args, const void*)), directive);
+        ++p;
+        break;
+      }
+      case _T('n'):
+        // Consumes its pointer and writes nothing through it.
+        (void)va_arg(args, void*);
         ++p;
         break;
       case _T('c'): {
@@ -175,7 +286,9 @@ void FormatInto(zorvplatform::WString& out, const WCHAR* format, va_list argsIn)
           EmitText(out, text.View(), directive);
         } else {
           const WCHAR* s = va_arg(args, const WCHAR*);
-          EmitText(out, s == nullptr ? zorvplatform::WStringView(_T("(null)")) : zorvplatform::WStringView(s, TextLength(s)),
+          EmitText(out,
+                   s == nullptr ? zorvplatform::WStringView(_T("(null)"))
+                                : zorvplatform::WStringView(s, TextLength(s)),
                    directive);
         }
         ++p;
@@ -192,7 +305,6 @@ void FormatInto(zorvplatform::WString& out, const WCHAR* format, va_list argsIn)
         break;
     }
   }
-  va_end(args);
 }
 
 }  // namespace zorvplatform::detail

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "libplatform/core.h"
-#include "platform/os/os.h"
+#include "platform/os/process.h"
 
 namespace zorvplatform {
 

@@ -3,7 +3,8 @@
 #include <mutex>
 
 #include "libplatform/core.h"
-#include "platform/os/os.h"
+#include "platform/os/module.h"
+#include "platform/os/process.h"
 
 namespace zorvplatform {
 
@@ -14,7 +15,8 @@ HINSTANCE g_instance = nullptr;
 // The entry point: runs when the library is loaded, after its static
 // initialisation, and stores the module handle.
 __attribute__((constructor)) void OnProcessAttach() {
-  g_instance = static_cast<HINSTANCE>(os::ModuleBaseOf(reinterpret_cast<const void*>(&OnProcessAttach)));
+  g_instance = static_cast<HINSTANCE>(
+      const_cast<void*>(os::ModuleBaseOf(reinterpret_cast<const void*>(&OnProcessAttach))));
 }
 
 // US English file-error messages; id 101 + n belongs to cause code n.
@@ -45,7 +47,8 @@ CString g_exeName;
 
 void FillPathCaches() {
   std::call_once(g_pathsOnce, [] {
-    CString path = NameFromUtf8(os::ExecutablePath());
+    auto executable = os::ExecutablePath();
+    CString path = executable ? NameFromUtf8(*executable) : CString();
     int slash = path.ReverseFind(_T('/'));
     g_appDir = path.Left(slash + 1);
     g_exeName = path.Mid(slash + 1);
@@ -73,9 +76,9 @@ const WCHAR* GetExeName() {
 }
 
 CString GetModuleDir(HINSTANCE module) {
-  std::string path;
-  if (!os::ModulePath(module, path)) return CString();
-  CString text = NameFromUtf8(path);
+  auto path = os::ModulePath(module);
+  if (!path || path->empty()) return CString();
+  CString text = NameFromUtf8(*path);
   return text.Left(text.ReverseFind(_T('/')) + 1);
 }
 

@@ -15,12 +15,8 @@ CString NameFromUtf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    if (cp >= 0x10000) {
-      out += static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
-      out += static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<WCHAR>(cp);
-    }
+    WCHAR units[2];
+    out.append(units, utf8::EncodeUtf16(cp, units));
     i += n;
   }
   return CString(zorvplatform::WStringView(out));

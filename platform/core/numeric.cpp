@@ -1,4 +1,5 @@
-// Saturating number parsers, natural order and the string hash.
+// Saturating number parsers and the string hash (the natural order is in
+// platform/text/natural_order.cpp).
 #include "libplatform/core.h"
 
 using zorvplatform::IsDigit;
@@ -50,36 +51,6 @@ unsigned long _ttoul(const WCHAR* text) {
 }
 
 unsigned int _ttoui(const WCHAR* text) { return static_cast<unsigned int>(_ttoul(text)); }
-
-int _NaturalCompare(const CString& a, const CString& b) {
-  const WCHAR* p = a.GetString();
-  const WCHAR* q = b.GetString();
-  while (*p != 0 && *q != 0) {
-    if (IsDigit(*p) && IsDigit(*q)) {
-      // Compare the runs by value: skip leading zeros, then the longer run
-      // is larger, then the first differing digit decides.
-      while (*p == _T('0')) ++p;
-      while (*q == _T('0')) ++q;
-      const WCHAR* ps = p;
-      const WCHAR* qs = q;
-      while (IsDigit(*p)) ++p;
-      while (IsDigit(*q)) ++q;
-      auto lp = p - ps, lq = q - qs;
-      if (lp != lq) return lp < lq ? -1 : 1;
-      for (; ps != p; ++ps, ++qs)
-        if (*ps != *qs) return *ps < *qs ? -1 : 1;
-      continue;
-    }
-    WCHAR x = zorvplatform::FoldAscii(*p), y = zorvplatform::FoldAscii(*q);
-    if (x != y) {
-      // A digit orders before any other character.
-      if (IsDigit(*p) != IsDigit(*q)) return IsDigit(*p) ? -1 : 1;
-      return x < y ? -1 : 1;
-    }
-    ++p, ++q;
-  }
-  return *p == 0 ? (*q == 0 ? 0 : -1) : 1;
-}
 
 namespace zorvplatform {
 

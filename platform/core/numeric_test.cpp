@@ -55,26 +55,6 @@ TEST(Parsers, ThirtyTwoBitForms) {
   EXPECT_EQ(_ttoui(nullptr), 0u);
 }
 
-int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
-
-TEST(NaturalCompare, OrdersLikeAFileBrowser) {
-  struct Row {
-    const WCHAR* a;
-    const WCHAR* b;
-    int want;
-  } rows[] = {
-      {_T("file2"), _T("file10"), -1}, {_T("File1"), _T("file1"), 0},   {_T("a"), _T("B"), -1},
-      {_T("x9y"), _T("x10a"), -1},     {_T("x007"), _T("x7"), 0},       {_T("abc"), _T("abcd"), -1},
-      {_T(""), _T(""), 0},             {_T(""), _T("a"), -1},           {_T("2"), _T("a"), -1},
-      {_T("v1.10"), _T("v1.9"), 1},    {_T("99999999999999999999999"), _T("100000000000000000000000"), -1},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(testsupport::U8(row.a) + " vs " + testsupport::U8(row.b));
-    EXPECT_EQ(Sign(_NaturalCompare(row.a, row.b)), row.want);
-    EXPECT_EQ(Sign(_NaturalCompare(row.b, row.a)), -row.want);
-  }
-}
-
 TEST(HashCString, FnvOneAOverUtf16LittleEndian) {
   using zorvplatform::HashCString;
   EXPECT_EQ(HashCString(_T("")), 0x811C9DC5u);

@@ -4,8 +4,9 @@
 
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
-#include "platform/os/os.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/directory.h"
+#include "platform/os/file.h"
+#include "platform/os/file_info.h"
 
 namespace zorvplatform {
 
@@ -13,8 +14,8 @@ bool DirectoryExists(const WCHAR* path) {
   zorvplatform::WStringView p = fs::View(path);
   if (p.empty()) return false;
   if (p.size() > 1 && p.back() == _T('/')) p.remove_suffix(1);  // one only; "/" stays
-  os::PathStatus status;
-  return os::PathStatusOf(fs::Native(p), status) == 0 && status.is_directory;
+  auto status = os::PathStatus(fs::Native(p));
+  return status && status->is_directory;
 }
 
 void CreatePath(const WCHAR* path) {
@@ -36,7 +37,7 @@ void CreatePath(const WCHAR* path) {
     missing.push_back(current);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (it->back() != _T('/')) os::MakeDirectory(fs::Native(*it));
+    if (it->back() != _T('/')) (void)os::MakeDirectory(fs::Native(*it));
 }
 
 int IsDirectoryEmpty(const WCHAR* path) {
@@ -55,9 +56,8 @@ int DeleteDirectory(const CString& dir) {
   if (dir.IsEmpty()) return 1;
   std::string top = fs::Native(fs::WithoutTrailingSeparators(dir.View()));
   if (top.empty()) top = "/";
-  os::PathStatus status;
-  if (os::LinkStatus(top, status) == 0 && status.is_link) {
-    os::RemoveFile(top);  // the link goes; what it points to stays
+  if (auto status = os::PathStatus(top, false); status && status->is_link) {
+    (void)os::RemoveFile(top);  // the link goes; what it points to stays
     return 1;
   }
   struct Remover : CFileSearch::IFsCallback {
@@ -66,12 +66,12 @@ int DeleteDirectory(const CString& dir) {
       return false;
     }
     bool OnDirectory(const WCHAR* path) override {
-      os::RemoveDirectory(fs::Native(fs::View(path)));
+      (void)os::RemoveEmptyDirectory(fs::Native(fs::View(path)));
       return false;
     }
   } callback;
   CFileSearch().FindFile(dir, _T("*.*"), &callback, true);
-  os::RemoveDirectory(top);
+  (void)os::RemoveEmptyDirectory(top);
   return 1;
 }
 

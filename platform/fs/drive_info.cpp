@@ -1,6 +1,6 @@
 // The system's drive information and free space.
 #include "libplatform/path.h"
-#include "platform/os/os_path.h"
+#include "platform/os/file_info.h"
 
 namespace zorvplatform {
 
@@ -32,9 +32,8 @@ IDriveInfo& GetDriveInfo() {
 }
 
 unsigned long long GetFreeDiskSpaceFromPath(const CString& path) {
-  std::uint64_t bytes = 0;
-  if (!os::FreeBytesAvailable(NameToUtf8(path.View()), bytes)) return ~0ull;
-  return bytes;
+  auto bytes = os::FreeBytesAvailable(NameToUtf8(path.View()));
+  return bytes ? *bytes : ~0ull;
 }
 
 }  // namespace zorvplatform

@@ -4,8 +4,9 @@
 #include "platform/fs/file_names.h"
 #include "platform/fs/search_pattern.h"
 #include "platform/os/clock.h"
-#include "platform/os/os.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/directory.h"
+#include "platform/os/file.h"
+#include "platform/os/file_info.h"
 
 namespace zorvplatform {
 
@@ -15,7 +16,7 @@ using os::kNanosecondsPerTick;
 using os::kTicksPerSecond;
 constexpr std::uint64_t kMaxTicks = os::kMaxTimeStamp;
 
-FILETIME ToFileTime(const os::PathStatus& status) {
+FILETIME ToFileTime(const os::FileStatus& status) {
   std::uint64_t ticks = 0;
   // Seconds from 1601 (the epoch is 11 644 473 600 s before 1970); before
   // 1601 gives 0, beyond the last time stamp gives the last one.
@@ -32,10 +33,7 @@ FILETIME ToFileTime(const os::PathStatus& status) {
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-bool Exists(zorvplatform::WStringView path) {
-  os::PathStatus status;
-  return os::PathStatusOf(fs::Native(path), status) == 0;
-}
+bool Exists(zorvplatform::WStringView path) { return os::PathStatus(fs::Native(path)).ok(); }
 
 }  // namespace
 
@@ -48,7 +46,8 @@ bool IsPathUNCShare(const WCHAR* path) {
   for (WCHAR c : p)
     if (c != _T('/') || folded.empty() || folded.back() != _T('/')) folded += c;
   std::size_t server_end = folded.find(_T('/'), 1);
-  return server_end != zorvplatform::WString::npos && folded.find(_T('/'), server_end + 1) == zorvplatform::WString::npos;
+  return server_end != zorvplatform::WString::npos &&
+         folded.find(_T('/'), server_end + 1) == zorvplatform::WString::npos;
 }
 
 bool FileExists(const WCHAR* path) {
@@ -63,59 +62,66 @@ bool FileExists(const WCHAR* path) {
 
 bool FileMove(const WCHAR* from, const WCHAR* to) {
   if (from == nullptr || to == nullptr) return false;
-  return os::MoveNoReplace(fs::Native(fs::View(from)), fs::Native(fs::View(to))) == 0;
+  return os::MoveNoReplace(fs::Native(fs::View(from)), fs::Native(fs::View(to))).ok();
 }
 
 void FileDelete(const WCHAR* path) {
   // Deleting a name needs no write permission on the file itself on Linux,
   // so the file's permissions are left as they are.
-  if (FileExists(path)) os::RemoveFile(fs::Native(fs::View(path)));
+  if (FileExists(path)) (void)os::RemoveFile(fs::Native(fs::View(path)));
 }
 
 unsigned long long FileSize(const WCHAR* path) {
   zorvplatform::WStringView p = fs::View(path);
-  os::PathStatus status;
-  if (p.empty() || os::PathStatusOf(fs::Native(p), status) != 0 || status.is_directory) return 0;
-  return status.size;
+  if (p.empty()) return 0;
+  auto status = os::PathStatus(fs::Native(p));
+  if (!status || status->is_directory) return 0;
+  return status->size;
 }
 
-void FileMakeWriteable(const WCHAR* path) {
-  os::PathStatus status;
-  if (FileExists(path) && os::PathStatusOf(fs::Native(fs::View(path)), status) == 0 && !status.owner_writable)
-    os::SetWritable(fs::Native(fs::View(path)), true);
+namespace {
+
+// Gives or takes write permission when the file has the other state.
+void SetWritable(const WCHAR* path, bool writable) {
+  if (!FileExists(path)) return;
+  const std::string native = fs::Native(fs::View(path));
+  auto status = os::PathStatus(native);
+  if (status && status->owner_writable != writable) (void)os::SetWritable(native, writable);
 }
 
-void FileMakeReadOnly(const WCHAR* path) {
-  os::PathStatus status;
-  if (FileExists(path) && os::PathStatusOf(fs::Native(fs::View(path)), status) == 0 && status.owner_writable)
-    os::SetWritable(fs::Native(fs::View(path)), false);
-}
+}  // namespace
+
+void FileMakeWriteable(const WCHAR* path) { SetWritable(path, true); }
+
+void FileMakeReadOnly(const WCHAR* path) { SetWritable(path, false); }
 
 FILETIME GetLastModificationTime(const WCHAR* path) {
   zorvplatform::WStringView p = fs::View(path);
-  os::PathStatus status;
   if (p.empty()) return FILETIME{0, 0};
   std::size_t slash = p.rfind(_T('/'));
   zorvplatform::WStringView last = slash == zorvplatform::WStringView::npos ? p : p.substr(slash + 1);
-  if (!fs::HasWildcards(last))
-    return os::PathStatusOf(fs::Native(p), status) == 0 ? ToFileTime(status) : FILETIME{0, 0};
+  if (!fs::HasWildcards(last)) {
+    auto status = os::PathStatus(fs::Native(p));
+    return status ? ToFileTime(*status) : FILETIME{0, 0};
+  }
   zorvplatform::WStringView folder = slash == zorvplatform::WStringView::npos ? _T(".")
-                               : slash == 0                       ? _T("/")
-                                                                  : p.substr(0, slash);
+                                     : slash == 0                             ? _T("/")
+                                                                              : p.substr(0, slash);
   fs::NamePattern pattern(fs::Native(last));
   os::DirectoryReader reader;
-  reader.Open(fs::Native(folder));
+  (void)reader.Open(fs::Native(folder));
   os::DirectoryEntry entry;
   while (reader.Next(entry)) {
     if (!pattern.Matches(entry.name)) continue;
     // A link whose target is gone still has a time of its own.
-    if (reader.EntryStatus(entry.name, status) == 0 || reader.EntryStatus(entry.name, status, false) == 0)
-      return ToFileTime(status);
+    auto status = reader.EntryStatus(entry.name);
+    if (!status) status = reader.EntryStatus(entry.name, false);
+    if (status) return ToFileTime(*status);
     break;
   }
   return FILETIME{0, 0};
 }
 
-bool IsValidFile(const CFile& file) { return file.m_hFile >= 0; }
+bool IsValidFile(const CFile& file) { return os::IsOpenHandle(file.m_hFile); }
 
 }  // namespace zorvplatform

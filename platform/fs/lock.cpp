@@ -1,21 +1,28 @@
 // CFileLock: an exclusive lock file beside the protected path.
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
-#include "platform/os/os.h"
-#include "platform/os/os_fs.h"
+#include "platform/fs/lock_wait.h"
+#include "platform/os/file.h"
 
 namespace zorvplatform {
 
+namespace fs {
 namespace {
-constexpr int kAttempts = 200;
-constexpr auto kPause = std::chrono::milliseconds(10);
+std::atomic<int> g_attempts{kLockAttempts};
 }  // namespace
 
+int LockAttempts() { return g_attempts.load(std::memory_order_relaxed); }
+
+ScopedLockAttempts::ScopedLockAttempts(int attempts) : previous_(g_attempts.exchange(attempts)) {}
+
+ScopedLockAttempts::~ScopedLockAttempts() { g_attempts.store(previous_); }
+}  // namespace fs
+
 struct CFileLock::Impl {
-  int fd = -1;
+  os::HeldLockFile held;
   CString path;
 };
 
@@ -24,16 +31,20 @@ const char* CFileLock::failure::what() const noexcept { return "Unknown exceptio
 CFileLock::CFileLock(const WCHAR* path, bool wait) : m_impl(std::make_unique<Impl>()) {
   m_impl->path = CString(path) + _T(".lck");
   const std::string native = fs::Native(m_impl->path.View());
+  const int attempts = fs::LockAttempts();
   for (int attempt = 1;; ++attempt) {
-    int error = os::TryLockFile(native, m_impl->fd);
-    if (error == 0) return;
-    if (error != os::kErrorWouldBlock) throw failure(0);
+    auto held = os::TryLockFile(native);
+    if (held) {
+      m_impl->held = *held;
+      return;
+    }
+    if (held.error() != os::kErrorWouldBlock) throw failure(0);
     if (!wait) throw failure(1);
-    if (attempt == kAttempts) throw failure(0);
-    std::this_thread::sleep_for(kPause);
+    if (attempt >= attempts) throw failure(0);
+    std::this_thread::sleep_for(fs::kLockPause);
   }
 }
 
-CFileLock::~CFileLock() { os::ReleaseLockFile(fs::Native(m_impl->path.View()), m_impl->fd); }
+CFileLock::~CFileLock() { os::ReleaseLockFile(fs::Native(m_impl->path.View()), m_impl->held); }
 
 }  // namespace zorvplatform

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "libplatform/files.h"
+#include "platform/fs/lock_wait.h"
 #include "tests/support/process_support.h"
 #include "tests/support/test_support.h"
 
@@ -55,9 +56,13 @@ TEST(CFileLock, SecondLockInTheSameProcessFails) {
   TempDir dir;
   CFileLock first(dir.WPath("a.ini"), false);
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 1);
+  EXPECT_EQ(fs::LockAttempts(), 200);  // 10 ms apart: about two seconds
+  // A waiting taker gives up after its last attempt (fewer here, to keep the
+  // test short).
+  fs::ScopedLockAttempts attempts(20);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);  // 200 attempts 10 ms apart
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
   EXPECT_TRUE(LinkExists(dir.Path("a.ini.lck"))) << "a failed taker leaves the holder's file";
 }
 
@@ -68,6 +73,21 @@ TEST(CFileLock, OtherFailuresGiveCodeZeroAtOnce) {
   dir.MakeDir("d.lck");  // the lock file is a directory
   EXPECT_EQ(LockCode(dir.WPath("d"), true), 0);
   EXPECT_TRUE(LinkExists(dir.Path("d.lck")));
+}
+
+TEST(CFileLock, ALinkPlantedAtTheLockFileIsRefused) {
+  // In a shared folder, a link at the lock file's name must not make the
+  // taker create or lock the file it points to.
+  TempDir dir;
+  ASSERT_EQ(symlink(dir.Path("victim").c_str(), dir.Path("a.ini.lck").c_str()), 0);
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 0);
+  EXPECT_FALSE(LinkExists(dir.Path("victim")));
+  dir.WriteFile("victim", "x");
+  EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
+  EXPECT_EQ(dir.ReadFile("victim"), "x");
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.Path("a.ini.lck").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(CFileLock, StaleLockFileDoesNotBlock) {
@@ -107,6 +127,10 @@ TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
   ChildProcess holder([&] { return HoldUntil(dir, "release"); });
   ASSERT_TRUE(WaitFor([&] { return LinkExists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
+  {
+    fs::ScopedLockAttempts attempts(5);
+    EXPECT_EQ(LockCode(dir.WPath("data.ini"), true), 0);
+  }
   // A waiting taker gets the lock as soon as the holder lets go.
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -4,7 +4,7 @@
 
 #include "libplatform/files.h"
 #include "platform/fs/search_pattern.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/directory.h"
 
 namespace zorvplatform {
 
@@ -40,7 +40,7 @@ class Walk {
     path_ = std::move(start);
     if (path_.back() != _T('/')) path_ += _T('/');
     std::vector<Level> levels(1);
-    levels[0].reader.Open(NameToUtf8(path_));
+    (void)levels[0].reader.Open(NameToUtf8(path_));
     levels[0].prefix = path_.size();
     if (ReportFiles(levels[0]) || !recursive_) return;
     while (!levels.empty()) {
@@ -52,7 +52,7 @@ class Walk {
         AppendName(path_, name);
         path_ += _T('/');
         Level child;
-        child.reader.OpenChild(top.reader, name);
+        (void)child.reader.OpenChild(top.reader, name);
         child.prefix = path_.size();
         levels.push_back(std::move(child));
         if (ReportFiles(levels.back())) return;
@@ -101,8 +101,8 @@ void CFileSearch::FindFile(const WCHAR* directory, const WCHAR* pattern, IFsCall
     zorvplatform::WString start;
     if (directory != nullptr && *directory != 0)
       start.assign(directory, TextLength(directory));
-    else
-      start = NameFromUtf8(os::CurrentDirectory()).View();
+    else if (auto current = os::CurrentDirectory())
+      start = NameFromUtf8(*current).View();
     if (start.empty()) return;
     fs::NamePattern names(NameToUtf8(zorvplatform::WStringView(pattern, TextLength(pattern))));
     Walk(names, callback, recursive).Run(std::move(start));

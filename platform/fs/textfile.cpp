@@ -6,10 +6,11 @@
 #include <unordered_map>
 
 #include "libplatform/files.h"
+#include "platform/core/byte_order_mark.h"
+#include "platform/core/little_endian.h"
 #include "platform/core/utf8_sequence.h"
 #include "platform/fs/file_names.h"
-#include "platform/os/os.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/file.h"
 
 namespace zorvplatform {
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 constexpr WCHAR kEndOfFile = 0xFFFF;
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = utf8::kReplacementCharacter;
 
 // Low surrogates still owed to readers, by stream. A stream of ours drops
 // its entry when it is closed, however it is closed.
@@ -34,35 +35,19 @@ void DropPending(FILE* stream) {
 }
 
 void AppendUtf16Le(std::string& out, char32_t cp) {
-  auto unit = [&](char32_t u) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-  };
-  if (cp >= 0x10000) {
-    unit(0xD800 + ((cp - 0x10000) >> 10));
-    unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-  } else {
-    unit(cp);
+  WCHAR units[2];
+  for (std::size_t k = 0, n = utf8::EncodeUtf16(cp, units); k < n; ++k) {
+    char bytes[2];
+    StoreLittleEndian16(bytes, units[k]);
+    out.append(bytes, 2);
   }
 }
 
-// Expected length of a UTF-8 sequence by its lead byte; 0 for a byte that
-// cannot lead one.
-int SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The code point of a complete sequence, or U+FFFD for an overlong form, a
-// surrogate or a value beyond U+10FFFF.
-char32_t DecodeSequence(const unsigned char* s, int n) {
-  char32_t cp = n == 1 ? s[0] : n == 2 ? s[0] & 0x1F : n == 3 ? s[0] & 0x0F : s[0] & 0x07;
-  for (int k = 1; k < n; ++k) cp = cp << 6 | (s[k] & 0x3F);
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+// The code point of a complete sequence (its lead and continuation bytes),
+// or U+FFFD for an overlong form, a surrogate or a value beyond U+10FFFF.
+char32_t DecodeComplete(const unsigned char* s, std::size_t n) {
+  char32_t cp = kReplacement;
+  utf8::DecodeSequence(s, n, cp);
   return cp;
 }
 
@@ -73,7 +58,8 @@ enum class Encoding { Utf8, Utf16Le };
 // UTF-16LE file, UTF-8 into UTF-16LE.
 class TextStream final : public os::StreamFunctions {
  public:
-  TextStream(int fd, os::TextOpen mode, Encoding encoding) : fd_(fd), mode_(mode), encoding_(encoding) {}
+  TextStream(FileHandle file, os::TextOpen mode, Encoding encoding)
+      : file_(file), mode_(mode), encoding_(encoding) {}
 
   void SetStream(FILE* stream) { stream_ = stream; }
 
@@ -101,7 +87,7 @@ class TextStream final : public os::StreamFunctions {
     } else {
       EncodeUtf16(reinterpret_cast<const unsigned char*>(buffer), size, out);
     }
-    if (os::WriteFull(fd_, out.data(), out.size()) != 0) return -1;
+    if (!os::WriteFull(file_, out.data(), out.size())) return -1;
     position_ += static_cast<std::int64_t>(size);
     return static_cast<long>(size);
   }
@@ -111,9 +97,9 @@ class TextStream final : public os::StreamFunctions {
       offset = position_;
       return true;
     }
-    std::uint64_t start = 0;
-    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read && os::Seek(fd_, 0, 0, start) == 0) {
-      *this = TextStream(fd_, mode_, encoding_, stream_);
+    if (offset == 0 && whence == SEEK_SET && mode_ == os::TextOpen::Read &&
+        os::SeekFile(file_, 0, os::SeekFrom::Begin)) {
+      *this = TextStream(file_, mode_, encoding_, stream_);
       DropPending(stream_);
       return true;
     }
@@ -125,35 +111,34 @@ class TextStream final : public os::StreamFunctions {
     if (mode_ != os::TextOpen::Read && !partial_.empty()) {
       std::string out;
       for (std::size_t i = 0; i < partial_.size(); ++i) AppendUtf16Le(out, kReplacement);
-      if (os::WriteFull(fd_, out.data(), out.size()) != 0) rc = -1;
+      if (!os::WriteFull(file_, out.data(), out.size())) rc = -1;
     }
-    if (os::CloseFile(fd_) != 0) rc = -1;
+    if (!os::CloseFile(file_)) rc = -1;
     if (stream_ != nullptr) DropPending(stream_);
     return rc;
   }
 
  private:
-  TextStream(int fd, os::TextOpen mode, Encoding encoding, FILE* stream)
-      : fd_(fd), mode_(mode), encoding_(encoding), stream_(stream) {}
+  TextStream(FileHandle file, os::TextOpen mode, Encoding encoding, FILE* stream)
+      : file_(file), mode_(mode), encoding_(encoding), stream_(stream) {}
   TextStream& operator=(TextStream&&) = default;
 
   // Reads the next piece of the file into out_; false on a read error.
   bool Fill() {
     std::size_t have = raw_.size();
     raw_.resize(have + kChunk);
-    long n = os::ReadSome(fd_, raw_.data() + have, kChunk);
-    if (n < 0) return false;
-    raw_.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) at_end_ = true;
+    auto n = os::ReadSome(file_, raw_.data() + have, kChunk);
+    if (!n) return false;
+    raw_.resize(have + *n);
+    if (*n == 0) at_end_ = true;
     if (!started_) {
       // The mark decides the encoding; it needs the first three bytes.
       if (raw_.size() < 3 && !at_end_) return true;
       started_ = true;
-      if (raw_.compare(0, 3, kUtf8Mark) == 0) {
-        raw_.erase(0, 3);
-      } else if (raw_.size() >= 2 && raw_[0] == '\xFF' && raw_[1] == '\xFE') {
-        encoding_ = Encoding::Utf16Le;
-        raw_.erase(0, 2);
+      const ByteOrderMark mark = FindByteOrderMark(raw_);
+      if (mark.mark == TextMark::kUtf8 || mark.mark == TextMark::kUtf16Le) {
+        if (mark.mark == TextMark::kUtf16Le) encoding_ = Encoding::Utf16Le;
+        raw_.erase(0, mark.length);
       }
     }
     if (encoding_ == Encoding::Utf8) {
@@ -192,7 +177,7 @@ class TextStream final : public os::StreamFunctions {
     std::size_t i = 0;
     std::string utf8;
     for (; i + 1 < raw_.size(); i += 2) {
-      char32_t u = static_cast<unsigned char>(raw_[i]) | static_cast<unsigned char>(raw_[i + 1]) << 8;
+      char32_t u = LoadLittleEndian16(raw_.data() + i);
       if (high_ != 0) {
         char32_t high = high_;
         high_ = 0;
@@ -219,14 +204,14 @@ class TextStream final : public os::StreamFunctions {
     partial_.clear();
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size();) {
-      int n = SequenceLength(b[i]);
+      std::size_t n = utf8::LeadLength(b[i]);
       if (n == 0) {
         AppendUtf16Le(out, kReplacement);
         ++i;
         continue;
       }
-      int have = 1;
-      while (have < n && i + have < bytes.size() && (b[i + have] & 0xC0) == 0x80) ++have;
+      std::size_t have = 1;
+      while (have < n && i + have < bytes.size() && utf8::IsContinuation(b[i + have])) ++have;
       if (have < n) {
         if (i + have == bytes.size()) {
           partial_.assign(bytes, i, std::string::npos);
@@ -236,7 +221,7 @@ class TextStream final : public os::StreamFunctions {
         i += have;
         continue;
       }
-      char32_t cp = DecodeSequence(b + i, n);
+      char32_t cp = DecodeComplete(b + i, n);
       if (cp == '\n') AppendUtf16Le(out, '\r');
       AppendUtf16Le(out, cp);
       i += n;
@@ -245,7 +230,7 @@ class TextStream final : public os::StreamFunctions {
 
   static constexpr std::size_t kChunk = 16384;
 
-  int fd_;
+  FileHandle file_;
   os::TextOpen mode_;
   Encoding encoding_;
   FILE* stream_ = nullptr;
@@ -264,24 +249,14 @@ class TextStream final : public os::StreamFunctions {
 
 FILE* OpenText(const CString& path, os::TextOpen mode, unsigned int bufferSize) {
   if (path.IsEmpty()) return nullptr;
-  int error = 0;
-  int fd = os::OpenTextDescriptor(fs::Native(path.View()), mode, error);
-  if (fd < 0) return nullptr;
-  Encoding encoding = Encoding::Utf8;
-  if (mode != os::TextOpen::Read) {
-    char head[3] = {};
-    long n = mode == os::TextOpen::Append ? os::ReadSome(fd, head, sizeof head) : 0;
-    if (n == 0) {
-      if (os::WriteFull(fd, kUtf8Mark, 3) != 0) n = -1;
-    } else if (n >= 2 && head[0] == '\xFF' && head[1] == '\xFE') {
-      encoding = Encoding::Utf16Le;
-    }
-    if (n < 0) {
-      os::CloseFile(fd);
-      return nullptr;
-    }
-  }
-  auto functions = std::make_unique<TextStream>(fd, mode, encoding);
+  std::string head;
+  auto file = os::OpenTextFile(fs::Native(path.View()), mode, mode == os::TextOpen::Read ? "" : kUtf8Mark,
+                               mode == os::TextOpen::Append ? &head : nullptr);
+  if (!file) return nullptr;
+  // Appending to a file marked UTF-16LE goes on in UTF-16LE.
+  const Encoding encoding =
+      head.size() >= 2 && head[0] == '\xFF' && head[1] == '\xFE' ? Encoding::Utf16Le : Encoding::Utf8;
+  auto functions = std::make_unique<TextStream>(*file, mode, encoding);
   TextStream* stream_functions = functions.get();
   const char* fopen_mode = mode == os::TextOpen::Read ? "r" : mode == os::TextOpen::Write ? "w" : "a";
   FILE* stream = os::OpenFunctionStream(std::move(functions), fopen_mode);
@@ -306,7 +281,7 @@ FILE* OpenTextFileForAppend(const CString& path, unsigned int bufferSize) {
   return OpenText(path, os::TextOpen::Append, bufferSize);
 }
 
-WCHAR ReadUtf16CharFromTextFile(FILE* file) {
+char16_t ReadUtf16CharFromTextFile(FILE* file) {
   if (file == nullptr) return kEndOfFile;
   {
     std::lock_guard<std::mutex> lock(g_pending_mutex);
@@ -320,28 +295,31 @@ WCHAR ReadUtf16CharFromTextFile(FILE* file) {
   int c = std::getc(file);
   if (c == EOF) return kEndOfFile;
   unsigned char s[4] = {static_cast<unsigned char>(c)};
-  int n = SequenceLength(s[0]);
+  std::size_t n = utf8::LeadLength(s[0]);
   if (n == 0) return static_cast<WCHAR>(kReplacement);
-  for (int k = 1; k < n; ++k) {
+  for (std::size_t k = 1; k < n; ++k) {
     int next = std::getc(file);
     if (next == EOF) return static_cast<WCHAR>(kReplacement);
-    if ((next & 0xC0) != 0x80) {
+    if (!utf8::IsContinuation(static_cast<unsigned char>(next))) {
       std::ungetc(next, file);  // it may start the next character
       return static_cast<WCHAR>(kReplacement);
     }
     s[k] = static_cast<unsigned char>(next);
   }
-  char32_t cp = DecodeSequence(s, n);
-  if (cp < 0x10000) return static_cast<WCHAR>(cp);
+  WCHAR units[2];
+  if (utf8::EncodeUtf16(DecodeComplete(s, n), units) == 1) return units[0];
   std::lock_guard<std::mutex> lock(g_pending_mutex);
-  Pending()[file] = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-  return static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
+  Pending()[file] = units[1];
+  return units[0];
 }
 
-void CloseTextFile(FILE* file) {
-  if (file == nullptr) return;
+bool CloseTextFile(FILE* file) {
+  if (file == nullptr) return false;
   DropPending(file);  // also for a stream of another origin
-  std::fclose(file);
+  // A write that failed earlier has lost its data as surely as a failed
+  // final flush.
+  const bool failedBefore = std::ferror(file) != 0;
+  return std::fclose(file) == 0 && !failedBefore;
 }
 
 }  // namespace zorvplatform

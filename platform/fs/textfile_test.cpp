@@ -1,8 +1,10 @@
 // UTF-8 text files: the byte-order mark, line ends, UTF-16LE files and
 // reading UTF-16 units.
 #include <cstring>
+#include <filesystem>
 
 #include "libplatform/files.h"
+#include "tests/support/process_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
@@ -29,7 +31,7 @@ zorvplatform::WString ReadUnits(FILE* f) {
 void WriteAndClose(FILE* f, const char* text) {
   ASSERT_NE(f, nullptr);
   std::fputs(text, f);
-  CloseTextFile(f);
+  EXPECT_TRUE(CloseTextFile(f));
 }
 
 }  // namespace
@@ -175,7 +177,44 @@ TEST(TextFile, FailuresGiveNull) {
   EXPECT_EQ(OpenTextFileForRead(testsupport::W(dir.path()), 0), nullptr);
   EXPECT_EQ(CreateTextFileForWrite(dir.WPath("no/such/dir.txt"), 0), nullptr);
   EXPECT_EQ(OpenTextFileForAppend(testsupport::W(dir.path()), 0), nullptr);
-  CloseTextFile(nullptr);
+  EXPECT_FALSE(CloseTextFile(nullptr));
+}
+
+TEST(TextFile, TextThatDoesNotReachTheFileIsReported) {
+  // Writes beyond 64 bytes fail in the child (as on a full disk): the
+  // buffered text is lost when the stream is closed, and the close says so.
+  TempDir dir;
+  EXPECT_EQ(testsupport::RunInChildProcess([&] {
+              testsupport::LimitFileSize(64);
+              FILE* small = CreateTextFileForWrite(dir.WPath("small.txt"), 0);
+              FILE* big = CreateTextFileForWrite(dir.WPath("big.txt"), 0);
+              if (small == nullptr || big == nullptr) return 1;
+              std::fputs("fits\n", small);
+              std::fputs(std::string(200, 'x').c_str(), big);
+              return (CloseTextFile(small) ? 0 : 2) + (CloseTextFile(big) ? 4 : 0);
+            }),
+            0);
+  EXPECT_EQ(dir.ReadFile("small.txt"),
+            "\xEF\xBB\xBF"
+            "fits\r\n");
+}
+
+TEST(TextFile, AFileIsEmptiedOnlyOnceItsMarkIsWritten) {
+  // Past its second byte no file may grow in the child: the mark cannot be
+  // written, so the old content must stay.
+  TempDir dir;
+  const std::string old = "old content of the file\r\n";
+  dir.WriteFile("t.txt", old);
+  EXPECT_EQ(testsupport::RunInChildProcess([&] {
+              testsupport::LimitFileSize(2);
+              return CreateTextFileForWrite(dir.WPath("t.txt"), 0) == nullptr &&
+                             CreateTextFileForWrite(dir.WPath("new.txt"), 0) == nullptr
+                         ? 0
+                         : 1;
+            }),
+            0);
+  EXPECT_EQ(dir.ReadFile("t.txt"), old);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("new.txt"))) << "a file the failed call created stays";
 }
 
 TEST(TextFile, RoundTripOfWrittenText) {

@@ -11,38 +11,12 @@
 #include <cstring>
 
 #include "libplatform/utf8_string.h"
+#include "platform/core/byte_order_mark.h"
+#include "platform/core/little_endian.h"
+#include "platform/core/utf8_sequence.h"
 #include "platform/ini/ini_model.h"
 
 namespace zorvplatform::ini_detail {
-namespace {
-
-// UTF-16 form of strictly valid UTF-8 text; returns the number of units.
-std::size_t ConvertValidUtf8(const unsigned char* p, const unsigned char* end, WCHAR* out) {
-  WCHAR* o = out;
-  while (p < end) {
-    unsigned char b = *p;
-    if (b < 0x80) {
-      *o++ = b;
-      p += 1;
-    } else if (b < 0xE0) {
-      *o++ = static_cast<WCHAR>(((b & 0x1F) << 6) | (p[1] & 0x3F));
-      p += 2;
-    } else if (b < 0xF0) {
-      *o++ = static_cast<WCHAR>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-      p += 3;
-    } else {
-      char32_t cp = ((char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                     (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F)) -
-                    0x10000;
-      *o++ = static_cast<WCHAR>(0xD800 + (cp >> 10));
-      *o++ = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
-      p += 4;
-    }
-  }
-  return static_cast<std::size_t>(o - out);
-}
-
-}  // namespace
 
 unsigned char* AllocateFileBytes(FileText& file, std::size_t length) {
   // Whole units, so that UTF-16 text can be used where it lies.
@@ -54,17 +28,11 @@ bool DecodeFileText(FileText& file, std::size_t length) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(file.bytes.get());
   // bytes[length] and bytes[length + 1] are zero, so the first two bytes can
   // always be looked at, and UTF-8 text always ends in a zero byte.
-  if (bytes[0] == 0xFE && bytes[1] == 0xFF) return false;
-  std::size_t start = 0;
-  bool utf16 = false;
-  if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    start = 2;
-    utf16 = true;
-  } else if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    start = 3;
-  } else if (bytes[0] != 0 && bytes[1] == 0) {
-    utf16 = true;
-  }
+  const ByteOrderMark mark = FindByteOrderMark(bytes, length);
+  if (mark.mark == TextMark::kUtf16Be) return false;
+  std::size_t start = mark.length;
+  bool utf16 =
+      mark.mark == TextMark::kUtf16Le || (mark.mark == TextMark::kNone && bytes[0] != 0 && bytes[1] == 0);
   if (utf16) {
     // An odd final byte is a unit whose high byte is the zero after the data.
     std::size_t units = (length - start + 1) / 2;
@@ -72,8 +40,7 @@ bool DecodeFileText(FileText& file, std::size_t length) {
     if constexpr (std::endian::native != std::endian::little) {
       file.swapped.assign(units, _T('\0'));
       const unsigned char* p = bytes + start;
-      for (std::size_t i = 0; i < units; ++i)
-        file.swapped[i] = static_cast<WCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
+      for (std::size_t i = 0; i < units; ++i) file.swapped[i] = LoadLittleEndian16(p + 2 * i);
       text = file.swapped.data();
     }
     std::size_t n = 0;
@@ -91,7 +58,7 @@ bool DecodeFileText(FileText& file, std::size_t length) {
 }
 
 std::size_t Utf8ToUtf16(const unsigned char* p, const unsigned char* end, bool valid, WCHAR* out) {
-  if (valid) return ConvertValidUtf8(p, end, out);
+  if (valid) return utf8::DecodeValidPrefix(p, static_cast<std::size_t>(end - p), out);
   // Not strictly valid (whether or not it is loosely well-formed): keep the
   // ASCII bytes only, as CUtf8String's repair does.
   for (const unsigned char* q = p; q < end; ++q) *out++ = *q < 0x80 ? *q : _T('?');

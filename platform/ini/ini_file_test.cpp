@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "libplatform/ini.h"
+#include "platform/ini/ini_sharing.h"
 #include "platform/ini/ini_test_util.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/process_support.h"
@@ -218,14 +220,14 @@ TEST_F(IniSavePath, WhatGetsWritten) {
     zorvplatform::WString expected;
     const WCHAR* emptied = nullptr;  // a model section whose keys are all removed
   } rows[] = {
-      {"value changed: file spelling, model values", _T("[Sect]\nKey=1\nother=2"), _T("[SECT]\nKEY=9\nOTHER=2"),
-       true, _T("[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n")},
+      {"value changed: file spelling, model values", _T("[Sect]\nKey=1\nother=2"),
+       _T("[SECT]\nKEY=9\nOTHER=2"), true, _T("[Sect]\r\nKey = 9\r\nother = 2\r\n\r\n")},
       {"new key added under file spelling", _T("[Sect]\nKey=1"), _T("[SECT]\nKEY=1\nnew=2"), true,
        _T("[Sect]\r\nKey = 1\r\nnew = 2\r\n\r\n")},
       {"file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[a]\nx=1\n[B]\ny=2"), true,
        _T("[a]\r\nx = 1\r\n\r\n[B]\r\ny = 2\r\n\r\n")},
-      {"keyless model section, file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[A]\nx=1\n[B]"), true,
-       _T("[A]\r\nx = 1\r\n\r\n[B]\r\n\r\n"), _T("B")},
+      {"keyless model section, file section the model lacks", _T("[A]\nx=1\n[C]\nz=3"), _T("[A]\nx=1\n[B]"),
+       true, _T("[A]\r\nx = 1\r\n\r\n[B]\r\n\r\n"), _T("B")},
       {"file key the model lacks", _T("[S]\nk=1\nj=2"), _T("[s]\nK=1"), true, _T("[s]\r\nK = 1\r\n\r\n")},
       {"written model lacks markers", _T("[S]\nk=1"), _T("[S]\nk=1"), false, _T("[S]\r\nk = 1\r\n\r\n")},
   };
@@ -334,17 +336,23 @@ TEST_F(IniSavePath, WriteFailureKeepsTheOldFile) {
   dir_.WriteFile("f.ini", original);
   CIniFile big;
   for (int i = 0; i < 200; ++i)
-    big.WriteValue(_T("S"),
-                   CString(zorvplatform::WString(1, WCHAR(_T('A') + i % 26)) + zorvplatform::WString(i, _T('k'))).GetString(),
-                   _T("value"));
+    big.WriteValue(
+        _T("S"),
+        CString(zorvplatform::WString(1, WCHAR(_T('A') + i % 26)) + zorvplatform::WString(i, _T('k')))
+            .GetString(),
+        _T("value"));
   std::string path = dir_.Path("f.ini"), fresh = dir_.Path("fresh.ini");
+  constexpr int kNoFileSizeLimit = 77;
   testsupport::ChildProcess child([&] {
-    testsupport::LimitFileSize(1000);  // the new content needs more
+    // The new content needs more.
+    if (!testsupport::LimitFileSize(1000)) return kNoFileSizeLimit;
     int existing = ErrorCodeOf([&] { big.Save(W(path)); });
     int created = ErrorCodeOf([&] { big.Save(W(fresh)); });
     return existing == -3 && created == -3 ? 0 : 1;
   });
-  ASSERT_EQ(child.Wait(), 0);
+  int status = child.Wait();
+  if (status == kNoFileSizeLimit) GTEST_SKIP() << "the system has no per-process file size limit";
+  ASSERT_EQ(status, 0);
   EXPECT_EQ(Bytes(), original);
   EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"f.ini"});
 }
@@ -422,6 +430,43 @@ TEST_F(IniSavePath, ConcurrentSaversAndLoaders) {
   EXPECT_EQ(loads, 200);
 }
 
+TEST_F(IniSavePath, LoadersFindNoFileOrTheWholeNewOne) {
+  // A saver creates the file again and again (it is removed in between)
+  // while loaders in other threads and in another process load it: a load
+  // finds no file or the whole model, never a file still being created.
+  CIniFile model;
+  for (int i = 0; i < 50; ++i) {
+    CString key;
+    key.Format(_T("key%d"), i);
+    model.WriteValue(_T("S"), key, _T("value"));
+  }
+  ASSERT_TRUE(model.Save(Path()));
+  CIniFile saved;
+  ASSERT_TRUE(saved.Load(Path()));
+  const std::string expected = Dump(saved);
+  const std::string stop = dir_.Path("stop");
+  auto load = [&] {
+    int wrong = 0;
+    for (int i = 0; i < 200000 && !fs::exists(stop); ++i) {
+      CIniFile now;
+      if (now.Load(Path()) && Dump(now) != expected) ++wrong;
+    }
+    return wrong;
+  };
+  testsupport::ChildProcess other([&] { return load() == 0 ? 0 : 1; });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> loaders;
+  for (int i = 0; i < 2; ++i) loaders.emplace_back([&] { wrong += load(); });
+  for (int round = 0; round < 100; ++round) {
+    fs::remove(dir_.Path("f.ini"));
+    ASSERT_TRUE(model.Save(Path()));
+  }
+  dir_.WriteFile("stop", "");
+  for (auto& t : loaders) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(other.Wait(), 0);
+}
+
 TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
   dir_.WriteFile("f.ini", "[S]\nk=v\n");
   std::string path = dir_.Path("f.ini"), ready = dir_.Path("ready");
@@ -441,7 +486,10 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
     EXPECT_EQ(holder.Wait(), 0);
   }
   fs::remove(ready);
-  // A holder that never lets go: CException(11) after 10 seconds.
+  // A holder that never lets go: CException(11) once the wait is over (10 s,
+  // shortened here).
+  EXPECT_EQ(zorvplatform::ini_detail::SharingTimeout(), std::chrono::seconds(10));
+  zorvplatform::ini_detail::ScopedSharingTimeout timeout(std::chrono::milliseconds(300));
   testsupport::ChildProcess holder([&] {
     CFile file(W(path), CFile::modeRead | CFile::shareDenyWrite);
     dir_.WriteFile("ready", "");
@@ -452,8 +500,8 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
   auto start = std::chrono::steady_clock::now();
   CIniFile ini;
   ini.WriteValue(_T("S"), _T("k"), _T("other"));
-  EXPECT_EQ(ErrorCodeOf([&] { ini.Save(Path()); }), 11);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ErrorCodeOf([&] { ini.Save(Path()); }), zorvplatform::CException::sharingViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   // Readers share: a load goes ahead at once.
   CIniFile reader;
   EXPECT_TRUE(reader.Load(Path()));

@@ -1,4 +1,5 @@
 // CIniFile: loading and saving files.
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <memory>
@@ -7,37 +8,55 @@
 
 #include "libplatform/files.h"
 #include "platform/ini/ini_model.h"
-#include "platform/os/os.h"
-#include "platform/os/os_ini.h"
+#include "platform/ini/ini_sharing.h"
+#include "platform/os/file.h"
+#include "platform/os/file_info.h"
 
 using zorvplatform::ini_detail::SectionMap;
+namespace os = zorvplatform::os;
+
+namespace zorvplatform::ini_detail {
+namespace {
+std::atomic<std::chrono::milliseconds::rep> g_sharingTimeout{kSharingTimeout.count()};
+}  // namespace
+
+std::chrono::milliseconds SharingTimeout() { return std::chrono::milliseconds(g_sharingTimeout.load()); }
+
+ScopedSharingTimeout::ScopedSharingTimeout(std::chrono::milliseconds timeout)
+    : previous_(g_sharingTimeout.exchange(timeout.count())) {}
+
+ScopedSharingTimeout::~ScopedSharingTimeout() { g_sharingTimeout.store(previous_.count()); }
+}  // namespace zorvplatform::ini_detail
 
 namespace {
-
-constexpr auto kRetryInterval = std::chrono::milliseconds(10);
-constexpr auto kRetryLimit = std::chrono::milliseconds(10000);
 
 std::string Native(const WCHAR* path) {
   return zorvplatform::NameToUtf8(zorvplatform::ini_detail::ViewOf(path));
 }
 
 // Opens `path`, retrying every 10 ms while another user of the library holds
-// it with conflicting sharing, and throwing CException(11) once 10 s have
-// passed. An open that finds the path renamed over meanwhile starts again,
-// so a waiting opener always gets the file the path names.
-bool OpenFileWithRetry(CFile& file, const WCHAR* path, UINT flags) {
-  auto start = std::chrono::steady_clock::now();
+// it with conflicting sharing, and throwing CException(sharingViolation) once
+// 10 s have passed. An open that finds the path renamed over meanwhile starts again,
+// so a waiting opener always gets the file the path names. `cause` receives
+// the cause of a failed open.
+bool OpenFileWithRetry(CFile& file, const WCHAR* path, UINT flags, int* cause = nullptr) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto limit = zorvplatform::ini_detail::SharingTimeout();
   std::string native = Native(path);
   for (;;) {
     CFileException error;
     if (file.Open(path, flags, &error)) {
-      if (zorvplatform::os::IsOpenFileAt(file.m_hFile, native)) return true;
+      if (os::IsOpenFileAt(file.m_hFile, native)) return true;
       file.Abort();
     } else {
-      if (error.m_cause != CFileException::sharingViolation) return false;
-      std::this_thread::sleep_for(kRetryInterval);
+      if (error.m_cause != CFileException::sharingViolation) {
+        if (cause != nullptr) *cause = error.m_cause;
+        return false;
+      }
+      std::this_thread::sleep_for(zorvplatform::ini_detail::kSharingRetryInterval);
     }
-    if (std::chrono::steady_clock::now() - start >= kRetryLimit) zorvplatform::CException::Throw(11);
+    if (std::chrono::steady_clock::now() - start >= limit)
+      zorvplatform::CException::Throw(zorvplatform::CException::sharingViolation);
   }
 }
 
@@ -82,9 +101,14 @@ bool CIniFile::Load(CFile& file) {
 bool CIniFile::Load(const WCHAR* path) {
   CFile file;
   if (!OpenFileWithRetry(file, path, CFile::modeRead | CFile::shareDenyWrite)) return false;
-  bool result = Load(file);
-  file.Close();
-  return result;
+  // A file that cannot be read does not load, and the model stays as it
+  // was. The file is only read, so what closing it reports changes nothing.
+  try {
+    return Load(file);
+  } catch (CFileException* e) {
+    e->Delete();
+    return false;
+  }
 }
 
 bool CIniFile::Save(CFile& file) const {
@@ -97,55 +121,72 @@ bool CIniFile::Save(CFile& file) const {
     file.Write(text.data(), static_cast<UINT>(text.size() * 2));
   } catch (CFileException* e) {
     e->Delete();
-    zorvplatform::CException::Throw(-3);
+    zorvplatform::CException::Throw(zorvplatform::CException::writeFailed);
   }
   return true;
 }
 
 bool CIniFile::Save(const WCHAR* path) const {
-  // An existing file is never truncated by the open, even when it appears
-  // between the test and the open.
-  std::string native = Native(path);
-  bool existed = zorvplatform::FileExists(path);
-  UINT flags = CFile::modeReadWrite | CFile::shareExclusive;
-  if (!existed) flags |= CFile::modeCreate | CFile::modeNoTruncate;
-  CFile file;
-  if (!OpenFileWithRetry(file, path, flags)) return false;
-  // A file that already lists this model (as a file written from it does)
-  // needs no model of its own to tell.
-  zorvplatform::ini_detail::FileText file16;
-  if (!ReadFileText(file, file16)) return false;
-  const SectionMap* chosen = nullptr;
-  CIniFile current;
-  if (!zorvplatform::ini_detail::FileTextHoldsModel(*m_sections, file16)) {
-    if (!zorvplatform::ini_detail::ParseFileText(*current.m_sections, current.m_modified, file16))
-      return false;
-    current.m_modified = false;
-    if (!zorvplatform::ini_detail::SameContent(*m_sections, *current.m_sections))
-      chosen = ChooseContent(current);
-  }
-  file16 = {};
-  if (chosen != nullptr) {
-    // A file this call created holds nothing worth keeping when the new
-    // content does not get there.
-    auto discardCreated = [&] {
-      if (!existed && zorvplatform::os::IsEmptyFile(file.m_hFile)) zorvplatform::os::RemoveFile(native);
-    };
-    // A model that equals the file's always has a text form; any other is
-    // refused before it is written.
-    if (!HasTextForm()) {
-      discardCreated();
-      return false;
+  const std::string native = Native(path);
+  try {
+    // A path that another saver creates or removes meanwhile is looked at
+    // again, a few times.
+    for (int round = 0;; ++round) {
+      const bool lastRound = round == 8;
+      if (!zorvplatform::FileExists(path)) {
+        // A new file is written beside the path and put in place complete,
+        // so that a loader finds no file or the whole of it.
+        if (!HasTextForm()) return false;
+        auto created = os::CreateNewFile(native);
+        if (!created) return false;
+        // An empty model makes an empty file.
+        const zorvplatform::WString bytes =
+            m_sections->sections.empty() ? zorvplatform::WString() : FileForm(*m_sections);
+        const os::Status committed = os::CommitNewFile(*created, bytes.data(), bytes.size() * 2);
+        if (committed.error() == os::kErrorExists && !lastRound) continue;
+        if (!committed) zorvplatform::CException::Throw(zorvplatform::CException::writeFailed);
+        m_modified = false;
+        return true;
+      }
+      CFile file;
+      int cause = CFileException::none;
+      if (!OpenFileWithRetry(file, path, CFile::modeReadWrite | CFile::shareExclusive, &cause)) {
+        if (cause == CFileException::fileNotFound && !lastRound) continue;
+        return false;
+      }
+      // A file that already lists this model (as a file written from it
+      // does) needs no model of its own to tell.
+      zorvplatform::ini_detail::FileText file16;
+      if (!ReadFileText(file, file16)) return false;
+      const SectionMap* chosen = nullptr;
+      CIniFile current;
+      if (!zorvplatform::ini_detail::FileTextHoldsModel(*m_sections, file16)) {
+        if (!zorvplatform::ini_detail::ParseFileText(*current.m_sections, current.m_modified, file16))
+          return false;
+        current.m_modified = false;
+        if (!zorvplatform::ini_detail::SameContent(*m_sections, *current.m_sections))
+          chosen = ChooseContent(current);
+      }
+      file16 = {};
+      if (chosen != nullptr) {
+        // A model that equals the file's always has a text form; any other
+        // is refused before it is written.
+        if (!HasTextForm()) return false;
+        const zorvplatform::WString bytes = FileForm(*chosen);
+        if (!os::ReplaceFileContent(file.m_hFile, native, bytes.data(), bytes.size() * 2))
+          zorvplatform::CException::Throw(zorvplatform::CException::writeFailed);
+      }
+      // The new content was flushed before it took the old one's place, so
+      // what closing the old file reports changes nothing.
+      file.Abort();
+      m_modified = false;
+      return true;
     }
-    zorvplatform::WString bytes = FileForm(*chosen);
-    if (zorvplatform::os::ReplaceFileContent(file.m_hFile, native, bytes.data(), bytes.size() * 2) != 0) {
-      discardCreated();
-      zorvplatform::CException::Throw(-3);
-    }
+  } catch (CFileException* e) {
+    // The file could not be read: it does not load, and nothing was written.
+    e->Delete();
+    return false;
   }
-  m_modified = false;
-  file.Close();
-  return true;
 }
 
 const SectionMap* CIniFile::ChooseContent(CIniFile& current) const {

@@ -4,7 +4,13 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "libplatform/utf8_string.h"
+#include "platform/core/little_endian.h"
+#include "platform/core/utf8_sequence.h"
 #include "platform/text/case_tables.h"
 #include "platform/text/utf8_internal.h"
 
@@ -19,6 +25,15 @@ CaseTable::CaseTable(const CasePair* pairs, std::size_t count) : index_{}, block
       blocks_.resize(blocks_.size() + kBlockSize, 0);
     }
     blocks_[block * kBlockSize + (from & (kBlockSize - 1))] = pairs[i].to;
+  }
+  encoded_.resize(blocks_.size(), 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned from_length, to_length;
+    utf8::EncodeSequenceWord(pairs[i].from, from_length);
+    std::uint32_t to = utf8::EncodeSequenceWord(pairs[i].to, to_length);
+    char32_t from = pairs[i].from;
+    encoded_[index_[from >> kBlockBits] * kBlockSize + (from & (kBlockSize - 1))] =
+        to_length == from_length ? to : kLengthChanges;
   }
 }
 
@@ -46,17 +61,6 @@ inline std::uint64_t MapAsciiWord(std::uint64_t word) {
   std::uint64_t beyond_last = word + (0x80 - first - 26) * kOnes;
   std::uint64_t letters = (at_least_first & ~beyond_last & kHighBits) >> 2;
   return kLower ? (word | letters) : (word & ~letters);
-}
-
-// UTF-8 form of `cp` in the low bytes of the result (first byte lowest),
-// and its length; length 0 above U+10FFFF.
-inline std::uint32_t EncodeWord(char32_t cp, unsigned& length) {
-  std::uint32_t two = (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8;
-  std::uint32_t three = (0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16;
-  std::uint32_t four = (0xF0 | cp >> 18) | (0x80 | (cp >> 12 & 0x3F)) << 8 | (0x80 | (cp >> 6 & 0x3F)) << 16 |
-                       (0x80u | (cp & 0x3F)) << 24;
-  length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : cp <= 0x10FFFF ? 4 : 0;
-  return cp < 0x80 ? cp : cp < 0x800 ? two : cp < 0x10000 ? three : four;
 }
 
 // Maps the ASCII bytes s[0, n) into out (which may be s).
@@ -115,20 +119,95 @@ inline LooseChar DecodeLoose(std::uint32_t w) {
   return {cp, length, well_formed};
 }
 
+constexpr std::size_t kBlock = 16;
+
+// Bit k set when s[k] (k < 64) is not a continuation byte.
+inline std::uint64_t CharacterStarts(const unsigned char* s) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(-64);  // continuation bytes are below it, taken as signed
+  std::uint64_t continuation = 0;
+  for (unsigned k = 0; k < 64; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    continuation |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)))) << k;
+  }
+  return ~continuation;
+#else
+  std::uint64_t starts = 0;
+  for (unsigned k = 0; k < 64; ++k) starts |= std::uint64_t(!utf8::IsContinuation(s[k])) << k;
+  return starts;
+#endif
+}
+
+// What a lead byte says, by its top five bits: the length it announces (0 for
+// a continuation byte and for 0xF8-0xFF), the shift that leaves that many
+// bytes of a big-endian word, the mask of the value and its smallest value
+// (so that an overlong form fails).
+struct LeadFacts {
+  std::uint32_t length;
+  std::uint32_t shift;
+  std::uint32_t payload;
+  char32_t shortest;
+};
+
+constexpr LeadFacts kAscii = {1, 24, 0x7F, 0}, kNone = {0, 24, 0, 0xFFFFFFFF}, kTwo = {2, 16, 0x7FF, 0x80},
+                    kThree = {3, 8, 0xFFFF, 0x800}, kFour = {4, 0, 0x1FFFFF, 0x10000};
+constexpr LeadFacts kLeads[32] = {kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii,
+                                  kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii,
+                                  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,
+                                  kTwo,   kTwo,   kTwo,   kTwo,   kThree, kThree, kFour,  kNone};
+
+// Maps the characters that start in s[0, 60) (64 bytes readable) into o,
+// found by a mask rather than by stepping from one to the next, so that
+// neither a branch on their length (text that changes script often would
+// mispredict it) nor a chain of loads holds them up. Each must be well
+// formed (its length by the mask is the one its lead announces, its value
+// the shortest form of one up to U+10FFFF) and map to a character of its own
+// length, so that the output moves on by lengths known before the mapping
+// is; the first that is not ends the block. Returns the bytes taken (and
+// written): up to the first character not taken, else up to the first start
+// at or after byte 60.
+std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
+  const std::uint64_t starts = CharacterStarts(s) | 1ull << 63;  // a start beyond the 64 bytes
+  if ((starts & 1) == 0) return 0;
+  std::uint64_t chars = starts & ((1ull << 60) - 1);
+  char* out = o;
+  do {
+    const auto at = static_cast<unsigned>(__builtin_ctzll(chars));
+    chars &= chars - 1;
+    const auto length = static_cast<unsigned>(__builtin_ctzll(starts >> at >> 1)) + 1;
+    const std::uint32_t word = LoadLittleEndian32(s + at);
+    const LeadFacts& lead = kLeads[(word & 0xFF) >> 3];
+    const std::uint32_t bytes = __builtin_bswap32(word) >> lead.shift;
+    const char32_t cp =
+        ((bytes & 0x7F) | (bytes >> 2 & 0xFC0) | (bytes >> 4 & 0x3F000) | (bytes >> 6 & 0x1C0000)) &
+        lead.payload;
+    const std::uint32_t mapped = table.MapEncoded(cp > 0x10FFFF ? 0 : cp);
+    if ((lead.length != length) | (cp < lead.shortest) | (cp > 0x10FFFF) |
+        (mapped == CaseTable::kLengthChanges)) {
+      o = out;
+      return at;
+    }
+    StoreLittleEndian32(out, mapped != 0 ? mapped : word);
+    out += length;
+  } while (chars != 0);
+  o = out;
+  return static_cast<std::size_t>(__builtin_ctzll(starts & ~((1ull << 60) - 1)));
+}
+
 // Scans s[i, limit) (8 bytes readable from each position) and returns the
 // offset of the first character that MapCase rewrites (one with a mapping,
 // or one that is not well formed), or an offset at or past limit.
 template <bool kLower>
 std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const CaseTable& table) {
   while (i < limit) {
-    std::uint64_t word;
-    std::memcpy(&word, s + i, 8);
+    const std::uint64_t word = LoadLittleEndian64(s + i);
     if ((word & kHighBits) == 0) {
       if (MapAsciiWord<kLower>(word) != word) return i;
       i += 8;
       continue;
     }
-    LooseChar c = DecodeLoose(static_cast<std::uint32_t>(utf8::LittleEndian64(word)));
+    LooseChar c = DecodeLoose(static_cast<std::uint32_t>(word));
     if (!c.well_formed || table.Map(c.cp) != c.cp) return i;
     i += c.length;
   }
@@ -175,26 +254,32 @@ void MapCase(std::string& bytes, const CaseTable& table) {
   char* o = out.data() + i;
   char* limit = out.data() + capacity;
   while (i < n) {
-    if (limit - o < 16) {  // only content cut short by zero bytes grows more than by half
+    if (limit - o < 128) {  // only content cut short by zero bytes grows more than by half
       std::size_t used = static_cast<std::size_t>(o - out.data());
       capacity += capacity / 2 + 16;
       out.resize(capacity);
       o = out.data() + used;
       limit = out.data() + capacity;
     }
+    if (i + 64 <= n) {
+      std::uint64_t low, high;
+      std::memcpy(&low, s + i, 8);
+      std::memcpy(&high, s + i + 8, 8);
+      if (((low | high) & kHighBits) == 0) {
+        low = MapAsciiWord<kLower>(low);
+        high = MapAsciiWord<kLower>(high);
+        std::memcpy(o, &low, 8);
+        std::memcpy(o + 8, &high, 8);
+        o += kBlock;
+        i += kBlock;
+        continue;
+      }
+      const std::size_t taken = MapBlock(s + i, o, table);
+      i += taken;
+      if (taken != 0) continue;
+    }
     unsigned char lead = s[i];
     if (lead < 0x80) {
-      if (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        if ((word & kHighBits) == 0) {
-          word = MapAsciiWord<kLower>(word);
-          std::memcpy(o, &word, 8);
-          o += 8;
-          i += 8;
-          continue;
-        }
-      }
       *o++ = static_cast<char>(MapAsciiWord<kLower>(lead));
       ++i;
       continue;
@@ -221,17 +306,9 @@ void MapCase(std::string& bytes, const CaseTable& table) {
       for (std::size_t k = 1; k < step && k < 4; ++k) b[k] = s[i + k];
     }
     i += step;
-    char32_t cp2 = char32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
-    char32_t cp3 = char32_t(b[0] & 0x0F) << 12 | char32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
-    char32_t cp4 = char32_t(b[0] & 0x07) << 18 | char32_t(b[1] & 0x3F) << 12 | char32_t(b[2] & 0x3F) << 6 |
-                   (b[3] & 0x3F);
-    char32_t cp = length == 2 ? cp2 : length == 3 ? cp3 : length == 4 ? cp4 : 0;
+    char32_t cp = length <= 4 ? utf8::SequenceValueOf4(b, length) : 0;
     unsigned written;
-    std::uint32_t word = EncodeWord(table.Map(cp), written);
-    o[0] = static_cast<char>(word);
-    o[1] = static_cast<char>(word >> 8);
-    o[2] = static_cast<char>(word >> 16);
-    o[3] = static_cast<char>(word >> 24);
+    StoreLittleEndian32(o, utf8::EncodeSequenceWord(table.Map(cp), written));
     o += written;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));

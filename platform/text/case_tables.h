@@ -35,12 +35,20 @@ class CaseTable {
     char32_t to = blocks_[index_[cp >> kBlockBits] * kBlockSize + (cp & (kBlockSize - 1))];
     return to != 0 ? to : cp;
   }
+  // For a code point up to U+10FFFF: 0 when it is not a key; the UTF-8 form
+  // of its mapped value (first byte lowest) when that is as long as its own;
+  // kLengthChanges otherwise.
+  static constexpr std::uint32_t kLengthChanges = 0xFFFFFFFF;
+  std::uint32_t MapEncoded(char32_t cp) const {
+    return encoded_[index_[cp >> kBlockBits] * kBlockSize + (cp & (kBlockSize - 1))];
+  }
 
  private:
   static constexpr unsigned kBlockBits = 7;
   static constexpr unsigned kBlockSize = 1u << kBlockBits;
   std::uint16_t index_[0x110000 >> kBlockBits];
   std::vector<char32_t> blocks_;  // block 0 holds no key
+  std::vector<std::uint32_t> encoded_;  // the same blocks for MapEncoded
 };
 
 // The tables, each built on its first use (thread-safe) and kept for the

@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/core/little_endian.h"
+
 namespace {
 
 constexpr unsigned int kMaxGrowSize = 8192;
@@ -174,8 +176,7 @@ void CGrowableBuffer::ToVector(std::vector<unsigned char>& bytes) const {
 void CGrowableBuffer::Load(CFile* file) {
   unsigned char count[4] = {0, 0, 0, 0};
   file->Read(count, 4);
-  unsigned int size = static_cast<unsigned int>(count[0]) | static_cast<unsigned int>(count[1]) << 8 |
-                      static_cast<unsigned int>(count[2]) << 16 | static_cast<unsigned int>(count[3]) << 24;
+  unsigned int size = zorvplatform::LoadLittleEndian32(count);
   if (size == 0) {
     m_dataSize = 0;
     return;
@@ -185,9 +186,8 @@ void CGrowableBuffer::Load(CFile* file) {
 }
 
 void CGrowableBuffer::Save(CFile* file) const {
-  const unsigned char count[4] = {
-      static_cast<unsigned char>(m_dataSize), static_cast<unsigned char>(m_dataSize >> 8),
-      static_cast<unsigned char>(m_dataSize >> 16), static_cast<unsigned char>(m_dataSize >> 24)};
+  unsigned char count[4];
+  zorvplatform::StoreLittleEndian32(count, m_dataSize);
   file->Write(count, 4);
   if (m_dataSize != 0) file->Write(m_pMem, m_dataSize);
 }

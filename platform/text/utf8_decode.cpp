@@ -12,6 +12,7 @@
 #endif
 
 #include "libplatform/utf8_string.h"
+#include "platform/core/little_endian.h"
 #include "platform/text/utf8_internal.h"
 
 namespace zorvplatform::utf8 {
@@ -26,35 +27,6 @@ inline std::uint64_t Load64(const unsigned char* p) {
   return word;
 }
 
-inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the strictly valid sequence whose lead byte 0x80-0xFF is s[i], or
-// 0. Needs i < n; reads only below n.
-inline std::size_t StrictSequence(const unsigned char* s, std::size_t i, std::size_t n) {
-  unsigned char lead = s[i];
-  std::size_t left = n - i;
-  if (lead < 0xC2) return 0;
-  if (lead < 0xE0) {
-    if (left < 2 || !IsContinuation(s[i + 1])) return 0;
-    return 2;
-  }
-  if (lead < 0xF0) {
-    if (left < 3) return 0;
-    unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong form
-    unsigned char hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogate
-    if (s[i + 1] < lo || s[i + 1] > hi || !IsContinuation(s[i + 2])) return 0;
-    return 3;
-  }
-  if (lead < 0xF5) {
-    if (left < 4) return 0;
-    unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;  // no overlong form
-    unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-    if (s[i + 1] < lo || s[i + 1] > hi || !IsContinuation(s[i + 2]) || !IsContinuation(s[i + 3])) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n) {
@@ -64,7 +36,7 @@ std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n) {
       ++i;
       continue;
     }
-    std::size_t length = StrictSequence(s, i, n);
+    std::size_t length = ValidSequenceLength(s + i, n - i);
     if (length == 0) break;
     i += length;
   }
@@ -83,7 +55,7 @@ std::size_t ValidPrefixWords(const unsigned char* s, std::size_t n) {
       ++i;
       continue;
     }
-    std::size_t length = StrictSequence(s, i, n);
+    std::size_t length = ValidSequenceLength(s + i, n - i);
     if (length == 0) return i;
     i += length;
   }
@@ -194,7 +166,7 @@ inline unsigned WidenAscii16(const unsigned char* s, char16_t* o) {
   }
 #endif
   for (int k = 0; k < 16; ++k) o[k] = s[k];
-  std::uint64_t low = LittleEndian64(Load64(s)) & kHighBits, high = LittleEndian64(Load64(s + 8)) & kHighBits;
+  std::uint64_t low = LoadLittleEndian64(s) & kHighBits, high = LoadLittleEndian64(s + 8) & kHighBits;
   if (low != 0) return 1u << (__builtin_ctzll(low) >> 3);
   if (high != 0) return 1u << (8 + (__builtin_ctzll(high) >> 3));
   return 0;
@@ -296,33 +268,12 @@ std::size_t DecodeByLead(const unsigned char* s, std::size_t n, char16_t* out) {
 // Converts the strictly valid character at s[i] (i < n) to o and steps past
 // it; false when there is none.
 inline bool DecodeOne(const unsigned char* s, std::size_t& i, std::size_t n, char16_t*& o) {
-  unsigned lead = s[i];
-  if (lead < 0x80) {
-    *o++ = static_cast<char16_t>(lead);
-    ++i;
-    return true;
-  }
-  switch (StrictSequence(s, i, n)) {
-    case 2:
-      *o++ = static_cast<char16_t>((lead & 0x1F) << 6 | (s[i + 1] & 0x3F));
-      i += 2;
-      return true;
-    case 3:
-      *o++ = static_cast<char16_t>((lead & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-      i += 3;
-      return true;
-    case 4: {
-      unsigned cp =
-          (lead & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
-      o[0] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
-      o[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-      o += 2;
-      i += 4;
-      return true;
-    }
-    default:
-      return false;
-  }
+  char32_t cp;
+  std::size_t length = DecodeSequence(s + i, n - i, cp);
+  if (length == 0) return false;
+  o += EncodeUtf16(cp, o);
+  i += length;
+  return true;
 }
 
 #if PLATFORM_UTF8_SSSE3
@@ -507,16 +458,160 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
   return static_cast<std::size_t>(o - out) + DecodeByLead<false>(s + i, n - i, o);
 }
 
+#define PLATFORM_UTF8_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
+
+// Processors with AVX-512 and its byte and word compression (VBMI2): those
+// that run it at full clock speed.
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+                          __builtin_cpu_supports("bmi2");
+  return has;
+}
+
+PLATFORM_UTF8_AVX512 inline std::uint64_t BytesEqual(__m512i v, int byte) {
+  return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
+}
+
+PLATFORM_UTF8_AVX512 inline std::uint64_t BytesBelow(__m512i v, int byte) {
+  return _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
+}
+
+// The 32 bytes at p whose bits are set in `mask` (zeros for the others), in
+// 16-bit lanes.
+PLATFORM_UTF8_AVX512 inline __m512i WidenBytes(const unsigned char* p, std::uint64_t mask) {
+  return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(static_cast<__mmask32>(mask), p));
+}
+
+// The transcoder by windows of 64 bytes, loaded with masks so that nothing
+// past s[n) is read, without a branch per character: the characters that
+// start in the first 32 bytes are checked and converted at once, one 16-bit
+// lane per byte, and packed. Runs of 64 ASCII bytes are widened whole.
+PLATFORM_UTF8_AVX512 std::size_t DecodeWindowsAvx512(const unsigned char* s, std::size_t n, char16_t* out) {
+  const __m512i byte_c0 = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const __m512i byte_e0 = _mm512_set1_epi8(static_cast<char>(0xE0));
+  const __m512i byte_f0 = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const __m512i byte_f8 = _mm512_set1_epi8(static_cast<char>(0xF8));
+  const __m512i byte_80 = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i six_bits = _mm512_set1_epi16(0x3F);
+  // Lane j takes lane j - 1 (lane 0 takes lane 0, never kept).
+  const __m512i previous_lane = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                                                 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+  std::size_t i = 0;
+  char16_t* o = out;
+  while (i < n) {
+    const std::size_t left = n - i;
+    const __mmask64 in = left >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(left));
+    const __m512i v = _mm512_maskz_loadu_epi8(in, s + i);
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    if (high == 0) {
+      const std::size_t taken = left >= 64 ? 64 : left;
+      _mm512_mask_storeu_epi16(o, static_cast<__mmask32>(in), WidenBytes(s + i, in));
+      _mm512_mask_storeu_epi16(o + 32, static_cast<__mmask32>(in >> 32), WidenBytes(s + i + 32, in >> 32));
+      o += taken;
+      i += taken;
+      continue;
+    }
+    const std::uint64_t lead2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, byte_e0), byte_c0);
+    const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, byte_f0), byte_e0);
+    const std::uint64_t lead4 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, byte_f8), byte_f0);
+    // Character starts: every byte but the continuation bytes that the lead
+    // before them announces. A stray continuation byte (also one at the
+    // start of the window) is a character of its own, and a bad one. Bytes
+    // past the text are zeros: starts.
+    const std::uint64_t continuation = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, byte_c0), byte_80);
+    const std::uint64_t announced = (lead2 | lead3 | lead4) << 1 | (lead3 | lead4) << 2 | lead4 << 3;
+    const std::uint64_t starts = ~(continuation & announced) | 1;
+    // A lead announcing L bytes is followed by L - 1 continuation bytes and
+    // then a start.
+    const std::uint64_t s1 = starts >> 1, s2 = starts >> 2, s3 = starts >> 3, s4 = starts >> 4;
+    const std::uint64_t whole =
+        (~high) | (lead2 & ~s1 & s2) | (lead3 & ~s1 & ~s2 & s3) | (lead4 & ~s1 & ~s2 & ~s3 & s4);
+    const __m512i next = _mm512_maskz_loadu_epi8(in >> 1, s + i + 1);
+    // Overlong forms, surrogates and values beyond U+10FFFF, by the lead and
+    // the byte after it.
+    const std::uint64_t out_of_range =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(static_cast<char>(0xFE))), byte_c0) |
+        (BytesEqual(v, 0xE0) & BytesBelow(next, 0xA0)) | (BytesEqual(v, 0xED) & ~BytesBelow(next, 0xA0)) |
+        (BytesEqual(v, 0xF0) & BytesBelow(next, 0x90)) | (BytesEqual(v, 0xF4) & ~BytesBelow(next, 0x90)) |
+        _mm512_cmpgt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF4)));
+    // The characters of this window: those starting in its first 32 bytes
+    // within the text, but a 4-byte one at byte 31, whose second unit would
+    // fall outside the lanes.
+    std::uint64_t chars = starts & in & 0xFFFFFFFFu & ~(lead4 & (1ull << 31));
+    const std::uint64_t bad = chars & (~whole | out_of_range);
+    if (bad != 0) chars &= (bad & (0 - bad)) - 1;  // those before the first fault
+    // One 16-bit lane per byte: the unit of the character starting there, or
+    // for a 4-byte character its high surrogate, its low one in the next lane.
+    const __m512i b0 = WidenBytes(s + i, in);
+    const __m512i b1 = _mm512_and_si512(WidenBytes(s + i + 1, in >> 1), six_bits);
+    const __m512i b2 = _mm512_and_si512(WidenBytes(s + i + 2, in >> 2), six_bits);
+    const __m512i b3 = _mm512_and_si512(WidenBytes(s + i + 3, in >> 3), six_bits);
+    const __m512i two =
+        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), b1);
+    const __m512i three =
+        _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(b1, 6)), b2);
+    const __m512i high_unit = _mm512_add_epi16(
+        _mm512_set1_epi16(static_cast<short>(0xD7C0)),
+        _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x07)), 8),
+                                        _mm512_slli_epi16(b1, 2)),
+                        _mm512_srli_epi16(b2, 4)));
+    const __m512i low_unit = _mm512_or_si512(
+        _mm512_set1_epi16(static_cast<short>(0xDC00)),
+        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b2, _mm512_set1_epi16(0x0F)), 6), b3));
+    const auto pairs = static_cast<__mmask32>(chars & lead4);
+    __m512i units = _mm512_mask_mov_epi16(b0, static_cast<__mmask32>(lead2), two);
+    units = _mm512_mask_mov_epi16(units, static_cast<__mmask32>(lead3), three);
+    units = _mm512_mask_mov_epi16(units, pairs, high_unit);
+    units = _mm512_mask_mov_epi16(units, static_cast<__mmask32>(pairs << 1),
+                                  _mm512_permutexvar_epi16(previous_lane, low_unit));
+    const auto keep = static_cast<__mmask32>(chars | static_cast<std::uint64_t>(pairs) << 1);
+    const unsigned count = static_cast<unsigned>(__builtin_popcount(keep));
+    _mm512_mask_storeu_epi16(o, _bzhi_u32(~0u, count), _mm512_maskz_compress_epi16(keep, units));
+    o += count;
+    if (bad != 0) break;
+    // On at the first start after the last character taken.
+    const unsigned last = 63 - static_cast<unsigned>(__builtin_clzll(chars));
+    i += static_cast<std::size_t>(__builtin_ctzll(starts >> last >> 1)) + last + 1;
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
 #endif
 
 }  // namespace
 
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
 #if PLATFORM_UTF8_SSSE3
-  // Below 32 bytes the lead-byte path is as fast (measured on 16-byte texts).
-  if (n >= 32 && HasSsse3()) return DecodeBlocksSsse3(s, n, out);
+  // Below 32 bytes the lead-byte path is as fast as either (measured on
+  // texts of 16 and 24 bytes).
+  if (n >= 32) {
+    if (HasAvx512()) return DecodeWindowsAvx512(s, n, out);
+    if (HasSsse3()) return DecodeBlocksSsse3(s, n, out);
+  }
 #endif
   return DecodeByLead<true>(s, n, out);
+}
+
+bool DecodeValidPrefixBlocks(const unsigned char* s, std::size_t n, char16_t* out, std::size_t& units) {
+#if PLATFORM_UTF8_SSSE3
+  if (n >= 16 && HasSsse3()) {
+    units = DecodeBlocksSsse3(s, n, out);
+    return true;
+  }
+#endif
+  return false;
+}
+
+bool DecodeValidPrefixWindows(const unsigned char* s, std::size_t n, char16_t* out, std::size_t& units) {
+#if PLATFORM_UTF8_SSSE3
+  if (HasAvx512()) {
+    units = DecodeWindowsAvx512(s, n, out);
+    return true;
+  }
+#endif
+  return false;
 }
 
 std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out) {
@@ -545,21 +640,13 @@ unsigned int CUtf8String::GetSequenceLen(char lead) {
   return utf8_sequence_lengths[static_cast<unsigned char>(lead)];
 }
 
+// The interface's signed form of utf8::SequenceValue: a lone byte is widened
+// with its sign, a length above 4 gives 0.
 int CUtf8String::DecodeSequence(const char* p, unsigned int length) {
-  auto b = [p](int k) { return static_cast<int>(static_cast<unsigned char>(p[k])); };
-  switch (length) {
-    case 0:
-    case 1:
-      return static_cast<signed char>(p[0]);
-    case 2:
-      return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3:
-      return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    case 4:
-      return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    default:
-      return 0;
-  }
+  if (length <= 1) return static_cast<signed char>(p[0]);
+  if (length > 4) return 0;
+  return static_cast<int>(
+      zorvplatform::utf8::SequenceValue(reinterpret_cast<const unsigned char*>(p), length));
 }
 
 // Callers hand DecodeSequence only sequences that StepLength found whole, so
@@ -584,6 +671,8 @@ std::u16string CUtf8String::ToWide(const char* text) {
   if (text == nullptr) return {};
   std::size_t n = std::strlen(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
+  // A short text may fit in the string's own storage (7 units); a longer
+  // valid one never does, and is converted where it ends up.
   if (n <= kShortText) {
     char16_t buffer[kShortText];
     return std::u16string(buffer, DecodeValidPrefix(s, n, buffer));
@@ -633,10 +722,10 @@ CString CStringFromUtf8String(const char* text) {
   std::size_t n = std::strlen(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
   if (n <= kShortText) {
-    char16_t buffer[kShortText];
-    return CString(std::u16string_view(buffer, DecodeValidPrefix(s, n, buffer)));
+    WCHAR buffer[kShortText];
+    return CString(WStringView(buffer, DecodeValidPrefix(s, n, buffer)));
   }
-  if (n > static_cast<std::size_t>(INT_MAX)) return CString(std::u16string_view(CUtf8String::ToWide(text)));
+  if (n > static_cast<std::size_t>(INT_MAX)) return CString(AsWchar(CUtf8String::ToWide(text)));
   CString wide;
   std::size_t units = DecodeValidPrefix(s, n, wide.GetBufferSetLength(static_cast<int>(n)));
   wide.ReleaseBuffer(static_cast<int>(units));

@@ -159,8 +159,8 @@ TEST(Utf8Decode, ToWide) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(Hex(r.in));
-    EXPECT_EQ(Hex16(CUtf8String::ToWide(r.in.c_str())), Hex16(r.out));
-    EXPECT_EQ(Hex16(CUtf8String{std::string(r.in)}.ToWide()), Hex16(r.out));
+    EXPECT_EQ(Hex16(zorvplatform::AsWchar(CUtf8String::ToWide(r.in.c_str()))), Hex16(r.out));
+    EXPECT_EQ(Hex16(zorvplatform::AsWchar(CUtf8String{std::string(r.in)}.ToWide())), Hex16(r.out));
   }
   EXPECT_TRUE(CUtf8String::ToWide(nullptr).empty());
 
@@ -290,7 +290,7 @@ TEST(Utf8Decode, MatchesPythonStrictDecoder) {
     std::getline(answers, expected_hex);
     SCOPED_TRACE(Hex(s));
     EXPECT_EQ(Check(s), expected_len);
-    zorvplatform::WString wide = CUtf8String::ToWide(s.c_str());
+    zorvplatform::WString wide(zorvplatform::AsWchar(CUtf8String::ToWide(s.c_str())));
     std::string hex;
     static const char digits[] = "0123456789abcdef";
     for (WCHAR u : wide)
@@ -343,10 +343,12 @@ TEST(Utf8Decode, BlockScanMatchesScalarScan) {
 
 namespace {
 
-// The one-pass transcoder with and without SIMD gives the same units, stops
-// at the end of the strictly valid prefix (its units encode exactly those
-// bytes again) and writes nothing past the n units it is given; faults and
-// cut sequences fall on and around the 16-byte ASCII steps and the end.
+// The one-pass transcoder on every path (scalar, SSE2, SSSE3 blocks, AVX-512
+// windows) gives the same units, stops at the end of the strictly valid
+// prefix (its units encode exactly those bytes again) and reads and writes
+// nothing past the n bytes and units it is given; faults and cut sequences
+// fall on and around the 16-byte steps, the 32- and 64-byte windows and the
+// end.
 TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
   const std::vector<std::string> pieces = {"a",
                                            "0123456789abcdefghij",
@@ -381,7 +383,7 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
   std::mt19937 rng(7);
   for (int round = 0; round < 30000; ++round) {
     std::string s;
-    std::size_t length = rng() % 90;
+    std::size_t length = rng() % 200;
     while (s.size() < length) s += pieces[rng() % pieces.size()];
     if (rng() % 3) s.insert(rng() % (s.size() + 1), faults[rng() % faults.size()]);
     if (rng() % 3 == 0) s.resize(rng() % (s.size() + 1));
@@ -391,14 +393,22 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[n]);
     std::memcpy(bytes.get(), s.data(), n);
     const unsigned char* p = bytes.get();
-    std::vector<WCHAR> fast(n), slow(n), plain(n);
+    std::vector<WCHAR> fast(n), slow(n), plain(n), blocks(n), windows(n);
     std::size_t fast_units = zorvplatform::utf8::DecodeValidPrefix(p, n, fast.data());
     std::size_t slow_units = zorvplatform::utf8::DecodeValidPrefixScalar(p, n, slow.data());
     std::size_t plain_units = zorvplatform::utf8::DecodeValidPrefixByLead(p, n, plain.data());
-    ASSERT_EQ(fast_units, slow_units) << Hex(s);
-    ASSERT_EQ(plain_units, slow_units) << Hex(s);
-    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fast_units, slow.begin())) << Hex(s);
-    ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + plain_units, slow.begin())) << Hex(s);
+    // The SIMD paths this processor has (the units are unset otherwise).
+    std::size_t blocks_units = slow_units, windows_units = slow_units;
+    if (!zorvplatform::utf8::DecodeValidPrefixBlocks(p, n, blocks.data(), blocks_units)) blocks = slow;
+    if (!zorvplatform::utf8::DecodeValidPrefixWindows(p, n, windows.data(), windows_units)) windows = slow;
+    for (const auto* path : {&fast, &plain, &blocks, &windows}) {
+      std::size_t units = path == &fast     ? fast_units
+                          : path == &plain  ? plain_units
+                          : path == &blocks ? blocks_units
+                                            : windows_units;
+      ASSERT_EQ(units, slow_units) << Hex(s);
+      ASSERT_TRUE(std::equal(path->begin(), path->begin() + units, slow.begin())) << Hex(s);
+    }
     zorvplatform::WString wide(fast.data(), fast_units);
     ASSERT_EQ(std::string(CUtf8String(wide.c_str()).c_str()), s.substr(0, Check(s))) << Hex(s);
   }

@@ -1,11 +1,10 @@
 // Internal helpers of the UTF-8 string shared by its source files.
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 
 #include "libplatform/utf8_string.h"
+#include "platform/core/utf8_sequence.h"
 
 namespace zorvplatform::utf8 {
 
@@ -19,31 +18,13 @@ inline std::size_t StepLength(const char* p) {
   return length;
 }
 
-// Length of the longest strictly valid UTF-8 prefix of s[0, n), where s[n]
-// is readable (the terminator). Only bytes below n are inspected.
-std::size_t ValidPrefix(const unsigned char* s, std::size_t n);
-
 // ValidPrefix one byte at a time, without the word-wise ASCII run; the
 // reference the fast path is tested against.
 std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n);
 
-// Words loaded from memory with the first byte lowest, on any host.
-inline std::uint32_t LittleEndian32(std::uint32_t w) {
-  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(w);
-  return w;
-}
-inline std::uint64_t LittleEndian64(std::uint64_t w) {
-  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(w);
-  return w;
-}
-
-// Inputs up to this many bytes are converted through a buffer on the stack.
-inline constexpr std::size_t kShortText = 256;
-
-// Converts the longest strictly valid prefix of s[0, n) to UTF-16 in one pass
-// and returns the units written; out has room for n units (the units past
-// the result are scratch). Reads only s[0, n).
-std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, WCHAR* out);
+// Inputs up to this many bytes are converted through a buffer on the stack
+// (the result may fit in the string's own storage); longer ones in place.
+inline constexpr std::size_t kShortText = 32;
 
 // DecodeValidPrefix without SIMD instructions; the same results.
 std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, WCHAR* out);
@@ -51,5 +32,12 @@ std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, WCHAR
 // The path DecodeValidPrefix takes on processors without SSSE3 (SSE2 runs of
 // ASCII and of 2-byte characters on x86-64); the same results.
 std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, WCHAR* out);
+
+// The paths DecodeValidPrefix takes on processors with SSSE3 (blocks of 16
+// bytes; n >= 16) and with AVX-512 (windows of 64 bytes), for the twin tests:
+// the same results in `units`, or false where the processor lacks the
+// instructions.
+bool DecodeValidPrefixBlocks(const unsigned char* s, std::size_t n, WCHAR* out, std::size_t& units);
+bool DecodeValidPrefixWindows(const unsigned char* s, std::size_t n, WCHAR* out, std::size_t& units);
 
 }  // namespace zorvplatform::utf8

@@ -38,7 +38,7 @@ std::size_t LooseSequence(const unsigned char* p) {
   if (lead < 0xC2 || lead > 0xF4) return 0;
   std::size_t length = CUtf8String::utf8_sequence_lengths[lead];
   for (std::size_t k = 1; k < length; ++k)
-    if ((p[k] & 0xC0) != 0x80) return 0;
+    if (!zorvplatform::utf8::IsContinuation(p[k])) return 0;
   return length;
 }
 
@@ -245,32 +245,7 @@ void CUtf8String::_Truncate(unsigned int max_utf8_bytes) {
 
 // --- Encoders
 
-void CUtf8String::_AppendCodePoint(char32_t cp) {
-  char out[4];
-  std::size_t n;
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    n = 1;
-  } else if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 + (cp >> 6 & 0x1F));
-    out[1] = static_cast<char>(0x80 + (cp & 0x3F));
-    n = 2;
-  } else if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 + (cp >> 12 & 0x0F));
-    out[1] = static_cast<char>(0x80 + (cp >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 + (cp & 0x3F));
-    n = 3;
-  } else if (cp <= 0x10FFFF) {
-    out[0] = static_cast<char>(0xF0 + (cp >> 18 & 0x07));
-    out[1] = static_cast<char>(0x80 + (cp >> 12 & 0x3F));
-    out[2] = static_cast<char>(0x80 + (cp >> 6 & 0x3F));
-    out[3] = static_cast<char>(0x80 + (cp & 0x3F));
-    n = 4;
-  } else {
-    return;
-  }
-  bytes_.append(out, n);
-}
+void CUtf8String::_AppendCodePoint(char32_t cp) { zorvplatform::utf8::AppendSequence(bytes_, cp); }
 
 // A surrogate pair becomes one 4-byte sequence. An unpaired surrogate, high
 // or low, is encoded on its own as a 3-byte sequence and the unit after it is

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "libplatform/time.h"
+#include "platform/core/byte_order_mark.h"
+#include "platform/core/little_endian.h"
 #include "platform/ini/ini_parse.h"
 #include "platform/os/regional_source.h"
 
@@ -29,16 +31,15 @@ zorvplatform::WStringView Trimmed(zorvplatform::WStringView text) {
 // The file's text: UTF-16LE after a byte-order mark, else UTF-8 (a mark
 // skipped; bytes that are not UTF-8 kept losslessly).
 zorvplatform::WString DecodeProfile(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  const ByteOrderMark mark = FindByteOrderMark(bytes);
+  if (mark.mark == TextMark::kUtf16Le) {
     zorvplatform::WString text;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<WCHAR>(static_cast<unsigned char>(bytes[i]) |
-                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
+      text += static_cast<WCHAR>(LoadLittleEndian16(&bytes[i]));
     return text;
   }
   std::string_view view(bytes);
-  if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+  if (mark.mark == TextMark::kUtf8) view.remove_prefix(3);
   return zorvplatform::WString(NameFromUtf8(view).View());
 }
 

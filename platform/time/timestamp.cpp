@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "libplatform/time.h"
+#include "platform/core/little_endian.h"
 #include "platform/os/clock.h"
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"
@@ -85,7 +86,7 @@ int ScanIsoFields(const WCHAR* text, WORD* fields[6], long long& nanoseconds) {
 // SYSTEMTIME <-> its 16 little-endian bytes.
 SYSTEMTIME SystemTimeFromBytes(const unsigned char* b) {
   WORD w[8];
-  for (int i = 0; i < 8; ++i) w[i] = static_cast<WORD>(b[2 * i] | (b[2 * i + 1] << 8));
+  for (int i = 0; i < 8; ++i) w[i] = LoadLittleEndian16(b + 2 * i);
   return SYSTEMTIME{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
 }
 
@@ -164,13 +165,11 @@ void CTimeStamp::Assign() { m_time = calendar::TicksToFileTime(os::NowTicks()); 
 void CTimeStamp::Load(CFile* file) {
   unsigned char marker[4] = {};
   const UINT got = file->Read(marker, 4);
-  const std::uint32_t tag =
-      marker[0] | (marker[1] << 8) | (marker[2] << 16) | (std::uint32_t{marker[3]} << 24);
+  const std::uint32_t tag = LoadLittleEndian32(marker);
   if (tag == kMarkerCurrent) {
     unsigned char bytes[8] = {};
     file->Read(bytes, 8);
-    std::uint64_t ticks = 0;
-    for (int i = 7; i >= 0; --i) ticks = (ticks << 8) | bytes[i];
+    const std::uint64_t ticks = LoadLittleEndian64(bytes);
     m_time = calendar::TicksToFileTime(ticks > kMaxTimeStamp ? kMaxTimeStamp : ticks);
     return;
   }
@@ -196,9 +195,8 @@ void CTimeStamp::Load(CFile* file) {
 void CTimeStamp::Save(CFile* file) const {
   unsigned char marker[4];
   unsigned char bytes[8];
-  for (int i = 0; i < 4; ++i) marker[i] = static_cast<unsigned char>(kMarkerCurrent >> (8 * i));
-  const std::uint64_t ticks = Ticks(m_time);
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(ticks >> (8 * i));
+  StoreLittleEndian32(marker, kMarkerCurrent);
+  StoreLittleEndian64(bytes, Ticks(m_time));
   file->Write(marker, 4);
   file->Write(bytes, 8);
 }

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/os/os.h"
+#include "platform/core/little_endian.h"
+#include "platform/os/module.h"
 #include "platform/version/version_resource.h"
 
 #ifndef PLATFORM_BUILD_DATE
@@ -66,13 +67,11 @@ std::uint32_t LinkTimeStamp(const CString& path) {
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, nullptr)) return 0;
   unsigned char dos[64];
   if (file.Read(dos, sizeof dos) != sizeof dos) return 0;
-  auto header = static_cast<std::int32_t>(dos[60] | dos[61] << 8 | dos[62] << 16 |
-                                          static_cast<std::uint32_t>(dos[63]) << 24);
+  auto header = static_cast<std::int32_t>(zorvplatform::LoadLittleEndian32(dos + 60));
   file.Seek(LONGLONG{header} + 4, CFile::begin);
   unsigned char fileHeader[20];
   if (file.Read(fileHeader, sizeof fileHeader) != sizeof fileHeader) return 0;
-  return fileHeader[4] | fileHeader[5] << 8 | fileHeader[6] << 16 |
-         static_cast<std::uint32_t>(fileHeader[7]) << 24;
+  return zorvplatform::LoadLittleEndian32(fileHeader + 4);
 }
 
 }  // namespace
@@ -80,8 +79,8 @@ std::uint32_t LinkTimeStamp(const CString& path) {
 CVersionInfo::CVersionInfo(const WCHAR* path) { ReadRecord(CString(path)); }
 
 CVersionInfo::CVersionInfo(HINSTANCE module) {
-  std::string path;
-  if (zorvplatform::os::ModulePath(module, path)) ReadRecord(zorvplatform::NameFromUtf8(path));
+  auto path = zorvplatform::os::ModulePath(module);
+  if (path && !path->empty()) ReadRecord(zorvplatform::NameFromUtf8(*path));
 }
 
 void CVersionInfo::_Clear() {
@@ -117,8 +116,8 @@ void CVersionInfo::ReadRecord(const CString& path) {
     const unsigned char* value;
     std::size_t available, declared;
     if (record.Query(_T("\\VarFileInfo\\Translation"), value, available, declared) && available >= 4) {
-      language = static_cast<std::uint16_t>(value[0] | value[1] << 8);
-      codePage = static_cast<std::uint16_t>(value[2] | value[3] << 8);
+      language = zorvplatform::LoadLittleEndian16(value);
+      codePage = zorvplatform::LoadLittleEndian16(value + 2);
     }
 
     CString table;
@@ -138,10 +137,7 @@ void CVersionInfo::ReadRecord(const CString& path) {
     // VS_FIXEDFILEINFO: signature, structure version, then the file and
     // product versions (MS, LS), flags mask and flags.
     if (record.Query(_T("\\"), value, available, declared) && declared >= 52 && available >= 52) {
-      auto dword = [&](std::size_t at) {
-        return value[at] | value[at + 1] << 8 | value[at + 2] << 16 |
-               static_cast<std::uint32_t>(value[at + 3]) << 24;
-      };
+      auto dword = [&](std::size_t at) { return zorvplatform::LoadLittleEndian32(value + at); };
       m_major = static_cast<unsigned short>(dword(8) >> 16);
       m_minor = static_cast<unsigned short>(dword(8));
       m_build = static_cast<unsigned short>(dword(12) >> 16);

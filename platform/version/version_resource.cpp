@@ -4,15 +4,13 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/little_endian.h"
+
 namespace zorvplatform::version {
 
 namespace {
 
 constexpr std::size_t kMaxRecord = 0xFFFF;  // a node's length is 16 bits
-
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const unsigned char* p) { return U16(p) | static_cast<std::uint32_t>(U16(p + 2)) << 16; }
-std::uint64_t U64(const unsigned char* p) { return U32(p) | static_cast<std::uint64_t>(U32(p + 4)) << 32; }
 
 // ---- PE images
 
@@ -33,17 +31,17 @@ class PeImage {
   bool Open() {
     unsigned char dos[64];
     if (!source_.ReadAt(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
-    std::uint64_t pe = U32(dos + 60);
+    std::uint64_t pe = LoadLittleEndian32(dos + 60);
     unsigned char head[24];
     if (!source_.ReadAt(pe, head, sizeof head) || std::memcmp(head, "PE\0\0", 4) != 0) return false;
-    std::uint16_t sectionCount = U16(head + 6);
-    std::uint16_t optionalSize = U16(head + 20);
+    std::uint16_t sectionCount = LoadLittleEndian16(head + 6);
+    std::uint16_t optionalSize = LoadLittleEndian16(head + 20);
     std::uint64_t optional = pe + sizeof head;
 
     unsigned char magic[2];
     if (!source_.ReadAt(optional, magic, 2)) return false;
     std::size_t countAt, directoriesAt;
-    switch (U16(magic)) {
+    switch (LoadLittleEndian16(magic)) {
       case 0x10B:
         countAt = 92, directoriesAt = 96;
         break;  // PE32
@@ -57,16 +55,17 @@ class PeImage {
     std::size_t resourceEntryEnd = directoriesAt + 3 * 8;
     if (optionalSize < resourceEntryEnd) return false;
     unsigned char count[4], entry[8];
-    if (!source_.ReadAt(optional + countAt, count, 4) || U32(count) < 3) return false;
+    if (!source_.ReadAt(optional + countAt, count, 4) || LoadLittleEndian32(count) < 3) return false;
     if (!source_.ReadAt(optional + directoriesAt + 2 * 8, entry, 8)) return false;
-    resourceRva_ = U32(entry);
+    resourceRva_ = LoadLittleEndian32(entry);
     if (resourceRva_ == 0) return false;
 
     std::vector<unsigned char> table(std::size_t{sectionCount} * kSectionHeaderSize);
     if (!source_.ReadAt(optional + optionalSize, table.data(), table.size())) return false;
     for (std::size_t i = 0; i < sectionCount; ++i) {
       const unsigned char* s = table.data() + i * kSectionHeaderSize;
-      sections_.push_back({U32(s + 12), U32(s + 16), U32(s + 20)});
+      sections_.push_back(
+          {LoadLittleEndian32(s + 12), LoadLittleEndian32(s + 16), LoadLittleEndian32(s + 20)});
     }
     return true;
   }
@@ -87,20 +86,20 @@ class PeImage {
                  bool firstOtherwise, std::uint32_t& target) {
     unsigned char head[16];
     if (!ReadRva(resourceRva_ + std::uint64_t{offset}, head, sizeof head)) return false;
-    std::size_t named = U16(head + 12), ids = U16(head + 14);
+    std::size_t named = LoadLittleEndian16(head + 12), ids = LoadLittleEndian16(head + 14);
     std::vector<unsigned char> entries((named + ids) * 8);
     if (!ReadRva(resourceRva_ + std::uint64_t{offset} + 16, entries.data(), entries.size())) return false;
     for (std::size_t w = 0; w < wantedCount; ++w) {
       for (std::size_t i = named; i < named + ids; ++i) {
         const unsigned char* e = entries.data() + i * 8;
-        if ((U32(e) & 0x80000000u) == 0 && U32(e) == wanted[w]) {
-          target = U32(e + 4);
+        if ((LoadLittleEndian32(e) & 0x80000000u) == 0 && LoadLittleEndian32(e) == wanted[w]) {
+          target = LoadLittleEndian32(e + 4);
           return true;
         }
       }
     }
     if (firstOtherwise && named + ids > 0) {
-      target = U32(entries.data() + 4);
+      target = LoadLittleEndian32(entries.data() + 4);
       return true;
     }
     return false;
@@ -117,9 +116,9 @@ class PeImage {
       return false;
     unsigned char entry[16];
     if (!ReadRva(resourceRva_ + std::uint64_t{data}, entry, sizeof entry)) return false;
-    std::size_t size = std::min<std::size_t>(U32(entry + 4), kMaxRecord);
+    std::size_t size = std::min<std::size_t>(LoadLittleEndian32(entry + 4), kMaxRecord);
     block.resize(size);
-    return ReadRva(U32(entry), block.data(), size);
+    return ReadRva(LoadLittleEndian32(entry), block.data(), size);
   }
 
  private:
@@ -142,10 +141,10 @@ bool FindElfSection(ByteSource& source, const char* wanted, std::vector<unsigned
   bool wide = ident[4] == 2;
   if (!wide && ident[4] != 1) return false;
   if (wide && !source.ReadAt(0, ident, 64)) return false;
-  std::uint64_t tableAt = wide ? U64(ident + 0x28) : U32(ident + 0x20);
-  std::size_t entrySize = U16(ident + (wide ? 0x3A : 0x2E));
-  std::uint64_t count = U16(ident + (wide ? 0x3C : 0x30));
-  std::uint32_t namesIndex = U16(ident + (wide ? 0x3E : 0x32));
+  std::uint64_t tableAt = wide ? LoadLittleEndian64(ident + 0x28) : LoadLittleEndian32(ident + 0x20);
+  std::size_t entrySize = LoadLittleEndian16(ident + (wide ? 0x3A : 0x2E));
+  std::uint64_t count = LoadLittleEndian16(ident + (wide ? 0x3C : 0x30));
+  std::uint32_t namesIndex = LoadLittleEndian16(ident + (wide ? 0x3E : 0x32));
   std::size_t minEntry = wide ? 64 : 40;
   if (tableAt == 0 || entrySize < minEntry) return false;
 
@@ -157,11 +156,11 @@ bool FindElfSection(ByteSource& source, const char* wanted, std::vector<unsigned
     unsigned char e[64];
     if (index > (std::numeric_limits<std::uint64_t>::max() - tableAt) / entrySize) return false;
     if (!source.ReadAt(tableAt + index * entrySize, e, minEntry)) return false;
-    h.name = U32(e);
-    h.type = U32(e + 4);
-    h.offset = wide ? U64(e + 0x18) : U32(e + 0x10);
-    h.size = wide ? U64(e + 0x20) : U32(e + 0x14);
-    h.link = U32(e + (wide ? 0x28 : 0x18));
+    h.name = LoadLittleEndian32(e);
+    h.type = LoadLittleEndian32(e + 4);
+    h.offset = wide ? LoadLittleEndian64(e + 0x18) : LoadLittleEndian32(e + 0x10);
+    h.size = wide ? LoadLittleEndian64(e + 0x20) : LoadLittleEndian32(e + 0x14);
+    h.link = LoadLittleEndian32(e + (wide ? 0x28 : 0x18));
     return true;
   };
   // Extended numbering keeps the real count and name-table index in entry 0.
@@ -206,16 +205,16 @@ constexpr std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; 
 // parent is cut to the parent's end.
 bool ParseNode(const std::vector<unsigned char>& b, std::size_t start, std::size_t limit, Node& node) {
   if (start > limit || limit - start < 6) return false;
-  std::size_t length = U16(&b[start]);
+  std::size_t length = LoadLittleEndian16(&b[start]);
   if (length < 6) return false;
   node.end = std::min(start + length, limit);
-  std::size_t valueLength = U16(&b[start + 2]);
-  bool text = U16(&b[start + 4]) == 1;
+  std::size_t valueLength = LoadLittleEndian16(&b[start + 2]);
+  bool text = LoadLittleEndian16(&b[start + 4]) == 1;
   node.keyText.clear();
   std::size_t p = start + 6;
   for (;; p += 2) {
     if (node.end - p < 2) return false;  // no terminator inside the node
-    WCHAR c = U16(&b[p]);
+    WCHAR c = LoadLittleEndian16(&b[p]);
     if (c == 0) break;
     node.keyText.push_back(c);
   }
@@ -297,7 +296,7 @@ bool VersionRecord::QueryText(zorvplatform::WStringView path, zorvplatform::WStr
   if (!Query(path, value, available, declared)) return false;
   text.clear();
   for (std::size_t i = 0; i + 1 < available; i += 2) {
-    WCHAR c = U16(value + i);
+    WCHAR c = LoadLittleEndian16(value + i);
     if (c == 0) break;
     text.push_back(c);
   }

@@ -6,8 +6,14 @@
 
 namespace testsupport {
 
-// A forked child running `body`; its exit status is body's result (98 when
+// A child process running `body`; its exit status is body's result (98 when
 // it throws). The destructor kills and reaps a child still running.
+//
+// Linux forks. Windows starts the test program again with only the current
+// test, which runs up to its n-th ChildProcess and there runs `body` and
+// exits (the earlier ones stand for children that ended with 0), so a body
+// may use what the test made before it deterministically: its temporary
+// directories (the parent's, see TempDir) and the files written into them.
 class ChildProcess {
  public:
   explicit ChildProcess(const std::function<int()>& body);
@@ -21,11 +27,12 @@ class ChildProcess {
   void Kill();
 
  private:
-  int pid_ = -1;
+  std::intptr_t child_ = -1;  // process id (Linux) or handle (Windows)
 };
 
 // In the calling process: writes that would make a file larger than `bytes`
-// fail with EFBIG (the signal that would end the process is ignored).
-void LimitFileSize(std::uint64_t bytes);
+// fail with EFBIG (the signal that would end the process is ignored). Linux
+// only; elsewhere it returns false and changes nothing.
+bool LimitFileSize(std::uint64_t bytes);
 
 }  // namespace testsupport

@@ -12,7 +12,9 @@
 
 namespace testsupport {
 
-// A private temporary directory, removed with everything in it.
+// A private temporary directory, removed with everything in it. In a child
+// process of ChildProcess on Windows (which has no fork) the directories are
+// the parent's, in the order it made them, and the parent removes them.
 class TempDir {
  public:
   TempDir();
@@ -31,6 +33,7 @@ class TempDir {
 
  private:
   std::string path_;
+  bool borrowed_ = false;
 };
 
 // Sets (or, with a null value, unsets) an environment variable for a scope.

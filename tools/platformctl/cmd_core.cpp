@@ -69,8 +69,11 @@ int AppInfo(const Args& args) {
 
 const Registration kGuid({"guid", "", "print a new random GUID", Guid});
 const Registration kHash({"hash", "TEXT", "print the 32-bit FNV-1a hash of TEXT's UTF-16 form", Hash});
-const Registration kNatSort({"natsort", "< LINES", "sort standard input's lines in natural order", NatSort});
-const Registration kErrText({"errtext", "CODE", "print the system's text for an error code", ErrText});
+const Registration kNatSort({"natsort", "< LINES", "sort standard input's lines in natural order", NatSort,
+                              "Runs of digits compare by value, other characters without regard to case (A-Z).\n"
+                              "Lines that compare equal keep their order."});
+const Registration kErrText({"errtext", "CODE", "print the system's text for an error code", ErrText,
+                              "  CODE  a 32-bit number, decimal or hexadecimal with 0x (an errno value on Linux)"});
 const Registration kAppInfo({"appinfo", "", "print executable folder and name, CPU count, pid, country", AppInfo});
 
 }  // namespace

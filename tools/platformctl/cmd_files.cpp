@@ -1,14 +1,7 @@
 // File commands: fs walk, fs lock.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "command.h"
-
-extern char** environ;
 
 namespace platformctl {
 namespace {
@@ -60,24 +53,6 @@ int Walk(const Args& args) {
   return kOk;
 }
 
-// Runs argv (looked up on PATH, no shell) and gives its exit code, 128 + the
-// signal that ended it, or 127 when it could not be started.
-int RunCommand(const Args& argv) {
-  std::vector<char*> list;
-  for (const auto& a : argv) list.push_back(const_cast<char*>(a.c_str()));
-  list.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, list[0], nullptr, nullptr, list.data(), environ);
-  if (rc != 0) {
-    std::fprintf(stderr, "platformctl fs lock: cannot run %s: %s\n", list[0], std::strerror(rc));
-    return 127;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return kFailure;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 int Lock(const Args& args) {
   std::size_t dashes = 0;
   while (dashes < args.size() && args[dashes] != "--") ++dashes;
@@ -112,7 +87,12 @@ const Registration kWalk({"fs walk", "DIR [PATTERN] [-r] [-0]",
                           Walk});
 const Registration kLock(
     {"fs lock", "PATH [--wait] -- COMMAND...",
-     "run COMMAND (no shell) holding PATH.lck; exits with the command's code, 1 when locked", Lock});
+     "run COMMAND (no shell) holding PATH.lck; exits with the command's code, 1 when locked", Lock,
+     "  --wait  wait for another holder (about two seconds) instead of failing at once\n"
+     "  COMMAND...  the program and its arguments, run as given (looked up on PATH)\n"
+     "\n"
+     "Exit codes: the command's own, 128 + the signal that ended it, 127 when it could not be\n"
+     "started, 1 when the lock is held by someone else or cannot be taken."});
 
 }  // namespace
 }  // namespace platformctl

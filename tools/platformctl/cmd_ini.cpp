@@ -134,12 +134,17 @@ int Dump(const Args& args) {
 }
 
 const Registration kGet({"ini get", "FILE SECTION KEY",
-                         "print a value (exit 3: not there, 1: unreadable file)", Get});
+                         "print a value (exit 3: not there, 1: unreadable file)", Get,
+                         "Sections and keys match without regard to case (A-Z). FILE may be UTF-8 or UTF-16LE."});
 const Registration kSet({"ini set", "FILE SECTION KEY VALUE", "store a value, creating the file when missing",
-                         Set});
+                         Set,
+                         "The file is replaced atomically and written as UTF-16LE with a byte-order mark.\n"
+                         "Exit 2 when an INI file cannot hold the name or value (a line break, leading or\n"
+                         "trailing white space, ...), 1 when the file cannot be read or written."});
 const Registration kRemove({"ini remove", "FILE SECTION [KEY]",
                             "remove a key or a whole section (exit 3: not there)", Remove});
-const Registration kList({"ini list", "FILE [SECTION]", "list the sections, or the keys of a section", List});
+const Registration kList({"ini list", "FILE [SECTION]", "list the sections, or the keys of a section", List,
+                          "Exit 3 when SECTION is not there, 1 when the file cannot be read."});
 const Registration kDump({"ini dump", "FILE", "print the file's model as INI text (CR LF lines)", Dump});
 
 }  // namespace

@@ -56,8 +56,8 @@ int Show(const Args& args) {
   std::printf("Key: %s\nIANA key: %s\nWindows key: %s\nDisplay: %s\n", args[0].c_str(),
               iana.IsEmpty() ? "none" : Utf8(iana).c_str(),
               windows.IsEmpty() ? "none" : Utf8(windows).c_str(), Utf8(display).c_str());
-  std::printf("Bias: %d\nStandardBias: %d\nDaylightBias: %d\n", info.Bias, info.StandardBias,
-              info.DaylightBias);
+  std::printf("Bias: %d\nStandardBias: %d\nDaylightBias: %d\n", static_cast<int>(info.Bias),
+              static_cast<int>(info.StandardBias), static_cast<int>(info.DaylightBias));
   PrintRule("StandardDate", info.StandardDate);
   PrintRule("DaylightDate", info.DaylightDate);
   return kOk;

@@ -80,11 +80,12 @@ int MapCase(const Args& args) {
 
 const Registration kCheck({"text check", "FILE",
                            "print the length of FILE's valid UTF-8 prefix and its characters; 1 if invalid",
-                           Check});
+                           Check, "Exit 1 also when FILE cannot be read."});
 const Registration kLower({"text lower", "< TEXT",
                            "lowercase UTF-8 standard input (Unicode 9.0 simple mapping)", MapCase<true>});
 const Registration kUpper({"text upper", "< TEXT",
-                           "uppercase UTF-8 standard input (Unicode 9.0 simple mapping)", MapCase<false>});
+                           "uppercase UTF-8 standard input (Unicode 9.0 simple mapping)", MapCase<false>,
+                           "Input that is not valid UTF-8 is refused whole (exit 1), as by text lower."});
 
 }  // namespace
 }  // namespace platformctl

@@ -6,15 +6,6 @@
 namespace platformctl {
 namespace {
 
-// "YYYY-MM-DD hh:mm:ss UTC" for a build date in seconds since 1970.
-std::string UtcText(long seconds) {
-  const SYSTEMTIME t = zorvplatform::CTimeStamp(static_cast<LONG>(seconds)).GetSystemTime();
-  char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u UTC", t.wYear, t.wMonth, t.wDay, t.wHour,
-                t.wMinute, t.wSecond);
-  return text;
-}
-
 int Version(const Args& args) {
   if (args.size() != 1) return UsageError("version", "expects one FILE");
   CString path = Wide(args[0]);
@@ -51,7 +42,11 @@ int Version(const Args& args) {
 }
 
 const Registration kVersion({"version", "FILE", "print the version record of an executable or library",
-                             Version});
+                             Version,
+                             "  FILE  a Windows executable or library (PE), or an ELF file that carries the\n"
+                             "        library's version record\n"
+                             "\n"
+                             "Fields that the file does not have print as 0 or empty."});
 
 }  // namespace
 }  // namespace platformctl

@@ -1,5 +1,7 @@
 // platformctl's command registry: each family's cmd_<family>.cpp registers
-// its commands with a static Registration.
+// its commands with a static Registration. The registry is the one usage
+// table: the overall usage, `COMMAND --help`, the manual page and the bash
+// completion are all printed from it, so they cannot disagree.
 #pragma once
 
 #include <string>
@@ -17,10 +19,15 @@ constexpr int kUsage = 2;    // bad arguments
 using Args = std::vector<std::string>;
 
 struct Command {
-  const char* name;
-  const char* usage;    // the arguments, e.g. "TEXT"
+  const char* name;     // one word ("guid") or a family and a word ("fs walk")
+  const char* usage;    // the arguments, e.g. "DIR PATTERN [-r]"
   const char* summary;  // one line
   int (*run)(const Args& args);
+  // Optional further text for `COMMAND --help` and the manual page, lines
+  // separated by '\n'. A line "  TERM  text" (two spaces, the term, two or
+  // more spaces, its explanation) describes an argument or option; other
+  // lines are running text, and an empty line starts a new paragraph.
+  const char* details = "";
 };
 
 struct Registration {
@@ -29,6 +36,18 @@ struct Registration {
 
 // Prints the usage line of `name` to stderr and returns kUsage.
 int UsageError(const char* name, const std::string& why = {});
+
+// "YYYY-MM-DD hh:mm:ss UTC" for seconds since 1970.
+std::string UtcText(long seconds);
+
+// The program's arguments as UTF-8. Windows: read from the wide command
+// line, and the standard streams are switched to binary so that bytes pass
+// through unchanged, as they do on Linux.
+Args ProcessArguments(int argc, char** argv);
+
+// Runs argv (looked up on PATH, no shell) and gives its exit code, 128 + the
+// signal that ended it (Linux), or 127 when it could not be started.
+int RunCommand(const Args& argv);
 
 // Text conversions for output and arguments.
 std::string Utf8(const CString& text);

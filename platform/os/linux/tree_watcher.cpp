@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/os/linux/inotify.h"
-#include "platform/os/os_fs.h"
+#include "platform/os/directory.h"
 
 namespace zorvplatform::os {
 
@@ -121,7 +121,7 @@ void InotifyTreeWatcher::SystemBackend::RemoveWatch(int watch) { set_.RemoveWatc
 ErrorCode InotifyTreeWatcher::SystemBackend::List(const std::string& path,
                                                   std::vector<ListedEntry>& entries) {
   DirectoryReader reader;
-  if (ErrorCode error = reader.Open(path); error != 0) return error;
+  if (Status status = reader.Open(path); !status) return status.error();
   DirectoryEntry entry;
   while (reader.Next(entry)) entries.push_back({std::string(entry.name), entry.is_directory});
   return 0;

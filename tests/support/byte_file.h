@@ -1,8 +1,0 @@
-// The fuzz targets' name for the in-memory file.
-#pragma once
-
-#include "tests/support/memory_file.h"
-
-namespace testsupport {
-using ByteFile = MemoryFile;
-}  // namespace testsupport

@@ -1,0 +1,116 @@
+// Test helpers that need the system: Linux.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+#include "tests/support/test_support.h"
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/platform-test-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+ScopedTZ::ScopedTZ(const char* tz) : env_("TZ", tz) { tzset(); }
+ScopedTZ::~ScopedTZ() { tzset(); }
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input) {
+  ChildResult result;
+  // A child that ends without reading all its input must not end the test
+  // program: a write to its closed pipe then fails instead.
+  signal(SIGPIPE, SIG_IGN);
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      if (fd >= 0) close(fd);
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // Non-blocking, so that a large input is fed as the child drains it while
+  // its output is read: a blocking write could wait on a child that waits on us.
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  // Feed input and drain both outputs without deadlocking.
+  std::size_t written = 0;
+  if (input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  bool outOpen = true, errOpen = true;
+  char buf[4096];
+  while (outOpen || errOpen || in[1] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    int outIdx = -1, errIdx = -1, inIdx = -1;
+    if (outOpen) fds[outIdx = n++] = {out[0], POLLIN, 0};
+    if (errOpen) fds[errIdx = n++] = {err[0], POLLIN, 0};
+    if (in[1] >= 0) fds[inIdx = n++] = {in[1], POLLOUT, 0};
+    if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) break;
+    if (outIdx >= 0 && fds[outIdx].revents) {
+      ssize_t r = read(out[0], buf, sizeof buf);
+      if (r <= 0) outOpen = false; else result.out.append(buf, static_cast<size_t>(r));
+    }
+    if (errIdx >= 0 && fds[errIdx].revents) {
+      ssize_t r = read(err[0], buf, sizeof buf);
+      if (r <= 0) errOpen = false; else result.err.append(buf, static_cast<size_t>(r));
+    }
+    if (inIdx >= 0 && fds[inIdx].revents) {
+      ssize_t w = write(in[1], input.data() + written, input.size() - written);
+      if (w > 0) written += static_cast<size_t>(w);
+      if ((w < 0 && errno != EAGAIN) || written == input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  close(out[0]);
+  close(err[0]);
+  if (in[1] >= 0) close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,253 @@
+// Test helpers that need the system: Windows.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/process_support.h"
+#include "tests/support/test_support.h"
+
+namespace testsupport {
+namespace {
+
+// Child processes: the variables that tell a child which ChildProcess of its
+// test it is and which temporary directories the parent made.
+constexpr const char* kChildIndexVariable = "PLATFORM_TEST_CHILD";
+constexpr const char* kChildDirsVariable = "PLATFORM_TEST_CHILD_DIRS";
+
+int ChildIndex() {
+  static const int index = [] {
+    const char* value = std::getenv(kChildIndexVariable);
+    return value != nullptr ? std::atoi(value) : 0;
+  }();
+  return index;
+}
+
+std::mutex g_mutex;
+std::vector<std::string> g_live_dirs;  // the parent's, in the order made
+std::size_t g_borrowed_dirs = 0;       // a child's, taken so far
+const testing::TestInfo* g_test = nullptr;
+int g_children = 0;  // ChildProcess objects of the current test
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out(utf8.size(), L'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
+                              static_cast<int>(out.size()));
+  out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return out;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// One argument quoted for CommandLineToArgvW and the C runtime.
+std::wstring Quote(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  for (std::size_t i = 0;; ++i) {
+    std::size_t slashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') ++i, ++slashes;
+    if (i == arg.size()) {
+      out.append(slashes * 2, L'\\');
+      break;
+    }
+    if (arg[i] == L'"') {
+      out.append(slashes * 2 + 1, L'\\');
+    } else {
+      out.append(slashes, L'\\');
+    }
+    out += arg[i];
+  }
+  return out + L"\"";
+}
+
+std::wstring CommandLine(const std::vector<std::string>& argv) {
+  std::wstring line;
+  for (const auto& arg : argv) {
+    if (!line.empty()) line += L' ';
+    line += Quote(Wide(arg));
+  }
+  return line;
+}
+
+void SetVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (ChildIndex() > 0) {
+    std::string dirs = std::getenv(kChildDirsVariable) != nullptr ? std::getenv(kChildDirsVariable) : "";
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < g_borrowed_dirs && start != std::string::npos; ++k) {
+      start = dirs.find('|', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos || start >= dirs.size()) throw std::runtime_error("no directory for the child");
+    path_ = dirs.substr(start, dirs.find('|', start) - start);
+    borrowed_ = true;
+    ++g_borrowed_dirs;
+    return;
+  }
+  wchar_t base[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  if (n == 0 || n > MAX_PATH) throw std::runtime_error("GetTempPathW failed");
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"platform-test-%lu-%u", GetCurrentProcessId(), ++counter);
+    std::wstring path = std::wstring(base) + name;
+    if (CreateDirectoryW(path.c_str(), nullptr)) {
+      path_ = Utf8(path);
+      for (char& c : path_)
+        if (c == '\\') c = '/';
+      g_live_dirs.push_back(path_);
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  throw std::runtime_error("CreateDirectoryW failed");
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  // An empty value removes a variable here: set a value in its place.
+  SetVariable(name, value != nullptr ? value : "");
+}
+
+ScopedEnv::~ScopedEnv() { SetVariable(name_.c_str(), had_ ? old_ : std::string()); }
+
+ScopedTZ::ScopedTZ(const char* tz) : env_("TZ", tz) { _tzset(); }
+ScopedTZ::~ScopedTZ() { _tzset(); }
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input) {
+  ChildResult result;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
+  if (!CreatePipe(&in_read, &in_write, &inherit, 0)) return result;
+  CreatePipe(&out_read, &out_write, &inherit, 0);
+  CreatePipe(&err_read, &err_write, &inherit, 0);
+  for (HANDLE parent_end : {in_write, out_read, err_read}) SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION process{};
+  std::wstring line = CommandLine(argv);
+  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  for (HANDLE child_end : {in_read, out_write, err_write}) CloseHandle(child_end);
+  if (!started) {
+    for (HANDLE h : {in_write, out_read, err_read}) CloseHandle(h);
+    result.exit_code = 127;
+    return result;
+  }
+  auto drain = [](HANDLE from, std::string* to) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) to->append(buffer, got);
+  };
+  std::thread out_thread(drain, out_read, &result.out);
+  std::thread err_thread(drain, err_read, &result.err);
+  for (std::size_t written = 0; written < input.size();) {
+    DWORD n = 0;
+    if (!WriteFile(in_write, input.data() + written, static_cast<DWORD>(input.size() - written), &n, nullptr)) break;
+    written += n;
+  }
+  CloseHandle(in_write);
+  out_thread.join();
+  err_thread.join();
+  CloseHandle(out_read);
+  CloseHandle(err_read);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  result.exit_code = static_cast<int>(code);
+  return result;
+}
+
+ChildProcess::ChildProcess(const std::function<int()>& body) {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (test != g_test) {
+    g_test = test;
+    g_children = 0;
+  }
+  int index = ++g_children;
+  if (ChildIndex() > 0) {
+    // The child of the parent's `index`-th object runs the body; the objects
+    // before it stand for children that have ended.
+    if (index != ChildIndex()) return;
+    lock.unlock();
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+      code = 98;
+    }
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  }
+  if (test == nullptr) return;
+  std::string dirs;
+  for (const auto& dir : g_live_dirs) dirs += (dirs.empty() ? "" : "|") + dir;
+  wchar_t self[MAX_PATH + 1];
+  GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+  std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  std::wstring line = Quote(self) + L" " + Quote(Wide(filter));
+  SetVariable(kChildIndexVariable, std::to_string(index));
+  SetVariable(kChildDirsVariable, dirs);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  // The child's own test report would only repeat the parent's.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                            nullptr);
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
+  PROCESS_INFORMATION process{};
+  std::fflush(nullptr);
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    CloseHandle(process.hThread);
+    child_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+  }
+  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+  SetVariable(kChildIndexVariable, "");
+  SetVariable(kChildDirsVariable, "");
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+int ChildProcess::Wait() {
+  if (child_ == -1) return ChildIndex() > 0 ? 0 : -1;
+  auto process = reinterpret_cast<HANDLE>(child_);
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  child_ = -1;
+  return static_cast<int>(code);
+}
+
+void ChildProcess::Kill() {
+  if (child_ == -1) return;
+  TerminateProcess(reinterpret_cast<HANDLE>(child_), 128 + 9);
+  Wait();
+}
+
+bool LimitFileSize(std::uint64_t) { return false; }
+
+}  // namespace testsupport
