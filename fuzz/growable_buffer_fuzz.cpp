@@ -4,7 +4,6 @@
 // FromString and as a binary form for Load. Whatever is accepted must survive
 // the round trips through ToString and Save.
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -47,12 +46,13 @@ void FuzzLoad(unsigned int growSize, const std::uint8_t* data, std::size_t size)
   std::string form(reinterpret_cast<const char*>(data), size);
   // Keep counts that would be granted below 64 KiB, so that the run tests
   // parsing rather than the allocator; counts that cannot be granted stay.
-  if (form.size() >= 4) {
-    std::uint32_t count;
-    std::memcpy(&count, form.data(), 4);
-    std::uint64_t rounded = (std::uint64_t{count} + growSize - 1) / growSize * growSize;
-    if (rounded <= 0xFFFFFFFFu && count > 0xFFFF) form[3] = 0, form[2] = 0;
-  }
+  // A form shorter than 4 bytes is a count whose missing bytes are zero.
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < 4 && i < form.size(); ++i)
+    count |= std::uint32_t{static_cast<std::uint8_t>(form[i])} << (8 * i);
+  std::uint64_t rounded = (std::uint64_t{count} + growSize - 1) / growSize * growSize;
+  if (rounded <= 0xFFFFFFFFu && count > 0xFFFF)
+    for (std::size_t i = 2; i < 4 && i < form.size(); ++i) form[i] = 0;
   CGrowableBuffer b(growSize);
   b.Assign(reinterpret_cast<const unsigned char*>("previous"), 8);
   testsupport::MemoryFile in(form);
