@@ -171,6 +171,7 @@ std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
   const std::uint64_t starts = CharacterStarts(s) | 1ull << 63;  // a start beyond the 64 bytes
   if ((starts & 1) == 0) return 0;
   std::uint64_t chars = starts & ((1ull << 60) - 1);
+  const CaseTable::EncodedLookup map_encoded = table.MapEncoded();
   char* out = o;
   do {
     const auto at = static_cast<unsigned>(__builtin_ctzll(chars));
@@ -182,13 +183,16 @@ std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
     const char32_t cp =
         ((bytes & 0x7F) | (bytes >> 2 & 0xFC0) | (bytes >> 4 & 0x3F000) | (bytes >> 6 & 0x1C0000)) &
         lead.payload;
-    const std::uint32_t mapped = table.MapEncoded(cp > 0x10FFFF ? 0 : cp);
+    const std::uint32_t mapped = map_encoded(cp > 0x10FFFF ? 0 : cp);
     if ((lead.length != length) | (cp < lead.shortest) | (cp > 0x10FFFF) |
         (mapped == CaseTable::kLengthChanges)) {
       o = out;
       return at;
     }
-    StoreLittleEndian32(out, mapped != 0 ? mapped : word);
+    // A character that is not a key keeps its bytes; chosen by a mask, as a
+    // branch here would be mispredicted in text that mixes cases.
+    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(mapped == 0);
+    StoreLittleEndian32(out, (word & keep) | (mapped & ~keep));
     out += length;
   } while (chars != 0);
   o = out;
@@ -201,6 +205,17 @@ std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
 template <bool kLower>
 std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const CaseTable& table) {
   while (i < limit) {
+    // Runs of ASCII that map to themselves, 32 bytes at a time.
+    while (i + 32 <= limit) {
+      std::uint64_t any_high = 0, any_change = 0;
+      for (std::size_t k = 0; k < 32; k += 8) {
+        const std::uint64_t word = LoadLittleEndian64(s + i + k);
+        any_high |= word;
+        any_change |= MapAsciiWord<kLower>(word) ^ word;
+      }
+      if (((any_high & kHighBits) | any_change) != 0) break;
+      i += 32;
+    }
     const std::uint64_t word = LoadLittleEndian64(s + i);
     if ((word & kHighBits) == 0) {
       if (MapAsciiWord<kLower>(word) != word) return i;
@@ -246,17 +261,21 @@ void MapCase(std::string& bytes, const CaseTable& table) {
     MapAscii<kLower>(s + first, n - first, reinterpret_cast<unsigned char*>(bytes.data()) + first);
     return;
   }
+  // Room for the text, a little more (only a few mappings lengthen a
+  // character; more of them make it grow), and the whole 4-byte stores of a
+  // block.
+  const std::size_t slack = n >= 64 ? 128 : 16;
   std::string out;
-  std::size_t capacity = n + n / 2 + 16;
+  std::size_t capacity = n + n / 16 + slack;
   out.resize(capacity);
   std::memcpy(out.data(), s, first);
   MapAscii<kLower>(s + first, i - first, reinterpret_cast<unsigned char*>(out.data()) + first);
   char* o = out.data() + i;
   char* limit = out.data() + capacity;
   while (i < n) {
-    if (limit - o < 128) {  // only content cut short by zero bytes grows more than by half
+    if (static_cast<std::size_t>(limit - o) < slack) {
       std::size_t used = static_cast<std::size_t>(o - out.data());
-      capacity += capacity / 2 + 16;
+      capacity += capacity / 2 + slack;
       out.resize(capacity);
       o = out.data() + used;
       limit = out.data() + capacity;
