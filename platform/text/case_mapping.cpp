@@ -121,28 +121,10 @@ inline LooseChar DecodeLoose(std::uint32_t w) {
 
 constexpr std::size_t kBlock = 16;
 
-// Bit k set when s[k] (k < 64) is not a continuation byte.
-inline std::uint64_t CharacterStarts(const unsigned char* s) {
-#if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi8(-64);  // continuation bytes are below it, taken as signed
-  std::uint64_t continuation = 0;
-  for (unsigned k = 0; k < 64; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-    continuation |=
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)))) << k;
-  }
-  return ~continuation;
-#else
-  std::uint64_t starts = 0;
-  for (unsigned k = 0; k < 64; ++k) starts |= std::uint64_t(!utf8::IsContinuation(s[k])) << k;
-  return starts;
-#endif
-}
-
-// What a lead byte says, by its top five bits: the length it announces (0 for
-// a continuation byte and for 0xF8-0xFF), the shift that leaves that many
-// bytes of a big-endian word, the mask of the value and its smallest value
-// (so that an overlong form fails).
+// What a lead byte says: the length it announces (0 for a continuation byte
+// and for 0xF8-0xFF), the shift that leaves that many bytes of a big-endian
+// word, the mask of the value and its smallest value (so that an overlong
+// form fails).
 struct LeadFacts {
   std::uint32_t length;
   std::uint32_t shift;
@@ -150,49 +132,142 @@ struct LeadFacts {
   char32_t shortest;
 };
 
-constexpr LeadFacts kAscii = {1, 24, 0x7F, 0}, kNone = {0, 24, 0, 0xFFFFFFFF}, kTwo = {2, 16, 0x7FF, 0x80},
-                    kThree = {3, 8, 0xFFFF, 0x800}, kFour = {4, 0, 0x1FFFFF, 0x10000};
-constexpr LeadFacts kLeads[32] = {kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii,
-                                  kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii,
-                                  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,
-                                  kTwo,   kTwo,   kTwo,   kTwo,   kThree, kThree, kFour,  kNone};
+struct LeadTable {
+  LeadFacts lead[256];
+};
 
-// Maps the characters that start in s[0, 60) (64 bytes readable) into o,
+constexpr LeadTable MakeLeadTable() {
+  LeadTable table{};
+  for (unsigned b = 0; b < 256; ++b)
+    table.lead[b] = b < 0x80   ? LeadFacts{1, 24, 0x7F, 0}
+                    : b < 0xC0 ? LeadFacts{0, 24, 0, 0xFFFFFFFF}
+                    : b < 0xE0 ? LeadFacts{2, 16, 0x7FF, 0x80}
+                    : b < 0xF0 ? LeadFacts{3, 8, 0xFFFF, 0x800}
+                    : b < 0xF8 ? LeadFacts{4, 0, 0x1FFFFF, 0x10000}
+                               : LeadFacts{0, 24, 0, 0xFFFFFFFF};
+  return table;
+}
+
+constexpr LeadTable kLeads = MakeLeadTable();
+
+// The characters of a block of 64 bytes (65 readable): bit k of `starts` set
+// when s[k] is not a continuation byte; `clean` when every character that
+// starts in the first 60 bytes is well formed (a lead with the continuation
+// bytes it announces and no other before the next start, the shortest form
+// of a value up to U+10FFFF; encoded surrogates pass, as the walk admits
+// them).
+struct BlockClass {
+  std::uint64_t starts;
+  bool clean;
+};
+
+constexpr std::uint64_t kFirst60 = (1ull << 60) - 1;
+
+inline BlockClass ClassifyBlock(const unsigned char* s) {
+  std::uint64_t continuation = 0, lead2 = 0, lead3 = 0, lead4 = 0, bad = 0;
+#if defined(__SSE2__)
+  auto bits = [](__m128i v) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)));
+  };
+  auto set = [](int byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
+  for (unsigned k = 0; k < 64; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 1));
+    continuation |= bits(_mm_cmplt_epi8(v, set(0xC0))) << k;  // 0x80-0xBF, taken as signed
+    lead2 |= bits(_mm_cmpeq_epi8(_mm_and_si128(v, set(0xE0)), set(0xC0))) << k;
+    lead3 |= bits(_mm_cmpeq_epi8(_mm_and_si128(v, set(0xF0)), set(0xE0))) << k;
+    lead4 |= bits(_mm_cmpeq_epi8(_mm_and_si128(v, set(0xF8)), set(0xF0))) << k;
+    const __m128i next_at_most_9f = _mm_cmpeq_epi8(_mm_min_epu8(next, set(0x9F)), next);
+    const __m128i next_at_most_8f = _mm_cmpeq_epi8(_mm_min_epu8(next, set(0x8F)), next);
+    const __m128i faults = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, set(0xFE)), set(0xC0)),        // C0, C1
+                     _mm_cmpeq_epi8(_mm_max_epu8(v, set(0xF5)), v)),                // F5-FF
+        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, set(0xE0)), next_at_most_9f),  // overlong
+                     _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, set(0xF0)), next_at_most_8f),
+                                  _mm_andnot_si128(next_at_most_8f, _mm_cmpeq_epi8(v, set(0xF4))))));
+    bad |= bits(faults) << k;
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    const unsigned char b = s[k], next = s[k + 1];
+    continuation |= std::uint64_t(utf8::IsContinuation(b)) << k;
+    lead2 |= std::uint64_t((b & 0xE0) == 0xC0) << k;
+    lead3 |= std::uint64_t((b & 0xF0) == 0xE0) << k;
+    lead4 |= std::uint64_t((b & 0xF8) == 0xF0) << k;
+    bad |= std::uint64_t((b & 0xFE) == 0xC0 || b >= 0xF5 || (b == 0xE0 && next <= 0x9F) ||
+                         (b == 0xF0 && next <= 0x8F) || (b == 0xF4 && next > 0x8F))
+           << k;
+  }
+#endif
+  // The continuation bytes the leads of the first 60 bytes announce must be
+  // there, and no other before byte 60; later ones belong to the next block.
+  lead2 &= kFirst60;
+  lead3 &= kFirst60;
+  lead4 &= kFirst60;
+  const std::uint64_t announced = (lead2 | lead3 | lead4) << 1 | (lead3 | lead4) << 2 | lead4 << 3;
+  const std::uint64_t mismatch = ((continuation ^ announced) & kFirst60) | (announced & ~continuation);
+  return {~continuation, (mismatch | (bad & kFirst60)) == 0};
+}
+
+// Maps the characters that start in s[0, 60) (65 bytes readable) into o,
 // found by a mask rather than by stepping from one to the next, so that
 // neither a branch on their length (text that changes script often would
 // mispredict it) nor a chain of loads holds them up. Each must be well
 // formed (its length by the mask is the one its lead announces, its value
-// the shortest form of one up to U+10FFFF) and map to a character of its own
-// length, so that the output moves on by lengths known before the mapping
-// is; the first that is not ends the block. Returns the bytes taken (and
-// written): up to the first character not taken, else up to the first start
-// at or after byte 60.
-std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
-  const std::uint64_t starts = CharacterStarts(s) | 1ull << 63;  // a start beyond the 64 bytes
-  if ((starts & 1) == 0) return 0;
-  std::uint64_t chars = starts & ((1ull << 60) - 1);
+// the shortest form of one up to U+10FFFF; checked for the whole block at
+// once where it is clean) and map to a character of its own length, so that
+// the output moves on by lengths known before the mapping is; the first
+// that is not ends the block. Returns the bytes taken (and written): up to
+// the first character not taken, else up to the first start at or after
+// byte 60.
+template <bool kClean>
+std::size_t MapBlockCharacters(const unsigned char* s, std::uint64_t starts, char*& o,
+                               const CaseTable& table) {
+  std::uint64_t chars = starts & kFirst60;
+  const CaseTable::EncodedLookup map_encoded = table.MapEncoded();
   char* out = o;
   do {
     const auto at = static_cast<unsigned>(__builtin_ctzll(chars));
     chars &= chars - 1;
-    const auto length = static_cast<unsigned>(__builtin_ctzll(starts >> at >> 1)) + 1;
     const std::uint32_t word = LoadLittleEndian32(s + at);
-    const LeadFacts& lead = kLeads[(word & 0xFF) >> 3];
+    const LeadFacts& lead = kLeads.lead[word & 0xFF];
     const std::uint32_t bytes = __builtin_bswap32(word) >> lead.shift;
     const char32_t cp =
         ((bytes & 0x7F) | (bytes >> 2 & 0xFC0) | (bytes >> 4 & 0x3F000) | (bytes >> 6 & 0x1C0000)) &
         lead.payload;
-    const std::uint32_t mapped = table.MapEncoded(cp > 0x10FFFF ? 0 : cp);
-    if ((lead.length != length) | (cp < lead.shortest) | (cp > 0x10FFFF) |
-        (mapped == CaseTable::kLengthChanges)) {
-      o = out;
-      return at;
+    unsigned length = lead.length;
+    std::uint32_t mapped;
+    if constexpr (kClean) {
+      mapped = map_encoded(cp);
+      if (mapped == CaseTable::kLengthChanges) {
+        o = out;
+        return at;
+      }
+    } else {
+      length = static_cast<unsigned>(__builtin_ctzll(starts >> at >> 1)) + 1;
+      mapped = map_encoded(cp > 0x10FFFF ? 0 : cp);
+      if ((lead.length != length) | (cp < lead.shortest) | (cp > 0x10FFFF) |
+          (mapped == CaseTable::kLengthChanges)) {
+        o = out;
+        return at;
+      }
     }
-    StoreLittleEndian32(out, mapped != 0 ? mapped : word);
+    // A character that is not a key keeps its bytes; chosen by a mask, as a
+    // branch here would be mispredicted in text that mixes cases.
+    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(mapped == 0);
+    StoreLittleEndian32(out, (word & keep) | (mapped & ~keep));
     out += length;
   } while (chars != 0);
   o = out;
-  return static_cast<std::size_t>(__builtin_ctzll(starts & ~((1ull << 60) - 1)));
+  return static_cast<std::size_t>(__builtin_ctzll(starts & ~kFirst60));
+}
+
+std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
+  const BlockClass block = ClassifyBlock(s);
+  const std::uint64_t starts = block.starts | 1ull << 63;  // a start beyond the 64 bytes
+  if ((starts & 1) == 0) return 0;
+  return block.clean ? MapBlockCharacters<true>(s, starts, o, table)
+                     : MapBlockCharacters<false>(s, starts, o, table);
 }
 
 // Scans s[i, limit) (8 bytes readable from each position) and returns the
@@ -201,6 +276,17 @@ std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
 template <bool kLower>
 std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const CaseTable& table) {
   while (i < limit) {
+    // Runs of ASCII that map to themselves, 32 bytes at a time.
+    while (i + 32 <= limit) {
+      std::uint64_t any_high = 0, any_change = 0;
+      for (std::size_t k = 0; k < 32; k += 8) {
+        const std::uint64_t word = LoadLittleEndian64(s + i + k);
+        any_high |= word;
+        any_change |= MapAsciiWord<kLower>(word) ^ word;
+      }
+      if (((any_high & kHighBits) | any_change) != 0) break;
+      i += 32;
+    }
     const std::uint64_t word = LoadLittleEndian64(s + i);
     if ((word & kHighBits) == 0) {
       if (MapAsciiWord<kLower>(word) != word) return i;
@@ -246,22 +332,26 @@ void MapCase(std::string& bytes, const CaseTable& table) {
     MapAscii<kLower>(s + first, n - first, reinterpret_cast<unsigned char*>(bytes.data()) + first);
     return;
   }
+  // Room for the text, a little more (only a few mappings lengthen a
+  // character; more of them make it grow), and the whole 4-byte stores of a
+  // block.
+  const std::size_t slack = n >= 64 ? 128 : 16;
   std::string out;
-  std::size_t capacity = n + n / 2 + 16;
+  std::size_t capacity = n + n / 16 + slack;
   out.resize(capacity);
   std::memcpy(out.data(), s, first);
   MapAscii<kLower>(s + first, i - first, reinterpret_cast<unsigned char*>(out.data()) + first);
   char* o = out.data() + i;
   char* limit = out.data() + capacity;
   while (i < n) {
-    if (limit - o < 128) {  // only content cut short by zero bytes grows more than by half
+    if (static_cast<std::size_t>(limit - o) < slack) {
       std::size_t used = static_cast<std::size_t>(o - out.data());
-      capacity += capacity / 2 + 16;
+      capacity += capacity / 2 + slack;
       out.resize(capacity);
       o = out.data() + used;
       limit = out.data() + capacity;
     }
-    if (i + 64 <= n) {
+    if (i + 64 < n) {  // 65 bytes readable
       std::uint64_t low, high;
       std::memcpy(&low, s + i, 8);
       std::memcpy(&high, s + i + 8, 8);

@@ -39,15 +39,22 @@ class CaseTable {
   // of its mapped value (first byte lowest) when that is as long as its own;
   // kLengthChanges otherwise.
   static constexpr std::uint32_t kLengthChanges = 0xFFFFFFFF;
-  std::uint32_t MapEncoded(char32_t cp) const {
-    return encoded_[index_[cp >> kBlockBits] * kBlockSize + (cp & (kBlockSize - 1))];
-  }
+  struct EncodedLookup {
+    const std::uint16_t* index;
+    const std::uint32_t* encoded;
+    std::uint32_t operator()(char32_t cp) const {
+      return encoded[index[cp >> kBlockBits] * kBlockSize + (cp & (kBlockSize - 1))];
+    }
+  };
+  // The lookup by plain pointers, which a loop that stores through char
+  // pointers keeps in registers.
+  EncodedLookup MapEncoded() const { return {index_, encoded_.data()}; }
 
  private:
   static constexpr unsigned kBlockBits = 7;
   static constexpr unsigned kBlockSize = 1u << kBlockBits;
   std::uint16_t index_[0x110000 >> kBlockBits];
-  std::vector<char32_t> blocks_;  // block 0 holds no key
+  std::vector<char32_t> blocks_;        // block 0 holds no key
   std::vector<std::uint32_t> encoded_;  // the same blocks for MapEncoded
 };
 
