@@ -151,6 +151,11 @@ inline std::size_t EncodeUtf16(char32_t cp, WCHAR* out) {
   out[1] = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
   return 2;
 }
+// The same into char16_t units, where WCHAR is another type (Windows).
+template <Char16Form C>
+inline std::size_t EncodeUtf16(char32_t cp, C* out) {
+  return EncodeUtf16(cp, reinterpret_cast<WCHAR*>(out));
+}
 
 // --- Whole texts. On x86-64 both scan 16 bytes at a time with SSSE3 when the
 // processor has it (chosen at run time); the results never depend on it.
