@@ -1,9 +1,7 @@
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include "libplatform/core.h"
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using testsupport::U8;
@@ -12,11 +10,9 @@ using namespace zorvplatform;
 namespace {
 
 TEST(Module, AppDirAndExeNameDescribeTheRunningProgram) {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  ASSERT_GT(n, 0);
-  std::string exe(buf, static_cast<size_t>(n));
-  std::string folder = exe.substr(0, exe.rfind('/') + 1);
+  const std::string exe = testsupport::SelfPath();
+  ASSERT_FALSE(exe.empty());
+  std::string folder = exe.substr(0, exe.find_last_of("/\\") + 1);
   EXPECT_EQ(U8(GetExeName()), exe.substr(folder.size()));
   EXPECT_EQ(U8(GetAppDir()), folder);
   EXPECT_EQ(GetAppDir(), GetAppDir());  // the cache
@@ -32,16 +28,15 @@ TEST(Module, CachesAreFilledOnceAcrossThreads) {
 }
 
 TEST(Module, ModuleDirOfALoadedLibrary) {
-  void* lib = dlopen(PLATFORM_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto getInstance = reinterpret_cast<HINSTANCE (*)()>(dlsym(lib, "_ZN12zorvplatform11GetInstanceEv"));
+  testsupport::LoadedLibrary lib(PLATFORM_SHARED_LIBRARY);
+  ASSERT_TRUE(lib.ok()) << lib.error();
+  auto getInstance = reinterpret_cast<HINSTANCE (*)()>(lib.Symbol("_ZN12zorvplatform11GetInstanceEv"));
   ASSERT_NE(getInstance, nullptr);
   HINSTANCE handle = getInstance();
   ASSERT_NE(handle, nullptr);
   EXPECT_TRUE(IsMappedImage(handle));
-  std::string path = PLATFORM_SHARED_LIBRARY;
-  EXPECT_EQ(U8(GetModuleDir(handle)), path.substr(0, path.rfind('/') + 1));
-  dlclose(lib);
+  const std::string path = testsupport::FullPath(PLATFORM_SHARED_LIBRARY);
+  EXPECT_EQ(U8(GetModuleDir(handle)), path.substr(0, path.find_last_of("/\\") + 1));
   EXPECT_TRUE(GetModuleDir(reinterpret_cast<HINSTANCE>(0x1000)).IsEmpty());
 }
 
@@ -69,7 +64,7 @@ TEST(Module, StringTableOfTheLibrary) {
 
 TEST(Process, Facts) {
   EXPECT_GE(GetCpuCount(), 1u);
-  EXPECT_EQ(GetProcessID(), static_cast<unsigned long>(getpid()));
+  EXPECT_EQ(GetProcessID(), testsupport::SelfProcessId());
   unsigned long other = 0;
   std::thread([&] { other = GetCurrentThreadIdentifier(); }).join();
   EXPECT_NE(other, GetCurrentThreadIdentifier());

@@ -167,6 +167,11 @@ std::size_t ValidPrefix(const unsigned char* s, std::size_t n);
 // Converts the longest strictly valid prefix of s[0, n) to UTF-16 in one pass
 // and returns the units written; `out` has room for n units (the units past
 // the result are scratch). Reads only s[0, n).
-std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, WCHAR* out);
+std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out);
+// The same into WCHAR units, where WCHAR is another type (Windows).
+template <WcharForm C>
+inline std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, C* out) {
+  return DecodeValidPrefix(s, n, reinterpret_cast<char16_t*>(out));
+}
 
 }  // namespace zorvplatform::utf8

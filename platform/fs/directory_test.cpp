@@ -1,7 +1,6 @@
 // Directory functions: creating a path, emptiness and deleting a tree.
-#include <unistd.h>
-
 #include "libplatform/files.h"
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
@@ -38,13 +37,13 @@ TEST(CreatePath, CreatesMissingAncestorsOutermostFirst) {
 
 TEST(CreatePath, RelativePathsAndSeparatorFloods) {
   TempDir dir;
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  CreatePath(_T("rel/one"));
-  zorvplatform::WString flood = _T("f") + zorvplatform::WString(100000, _T('/')) + _T("g");
-  CreatePath(flood.c_str());
-  ASSERT_EQ(chdir(old), 0);
+  {
+    testsupport::ScopedCurrentDirectory here(dir.path());
+    ASSERT_TRUE(here.ok());
+    CreatePath(_T("rel/one"));
+    zorvplatform::WString flood = _T("f") + zorvplatform::WString(100000, _T('/')) + _T("g");
+    CreatePath(flood.c_str());
+  }
   EXPECT_TRUE(DirectoryExists(dir.WPath("rel/one")));
   // The system refuses the whole path (too long); its parent is made quickly.
   EXPECT_TRUE(DirectoryExists(dir.WPath("f")));
@@ -58,7 +57,7 @@ TEST(IsDirectoryEmpty, OnlyFilesCount) {
   dir.MakeDir("hidden");
   dir.WriteFile("hidden/.dot", "");
   dir.MakeDir("link");
-  ASSERT_EQ(symlink("nowhere", dir.Path("link/l").c_str()), 0);
+  MAKE_SYMLINK_OR_SKIP("nowhere", dir.Path("link/l"));
   struct Row {
     std::string path;
     int expected;
@@ -93,16 +92,16 @@ TEST(DeleteDirectory, UnlinksLinksAndKeepsWhatTheyPointTo) {
   dir.WriteFile("keepfile", "x");
   dir.MakeDir("t");
   dir.MakeDir("t/sub");
-  ASSERT_EQ(symlink(dir.Path("keep").c_str(), dir.Path("t/sub/dirlink").c_str()), 0);
-  ASSERT_EQ(symlink(dir.Path("keepfile").c_str(), dir.Path("t/filelink").c_str()), 0);
-  ASSERT_EQ(symlink("..", dir.Path("t/sub/cycle").c_str()), 0);
+  MAKE_SYMLINK_OR_SKIP(dir.Path("keep"), dir.Path("t/sub/dirlink"));
+  MAKE_SYMLINK_OR_SKIP(dir.Path("keepfile"), dir.Path("t/filelink"));
+  MAKE_SYMLINK_OR_SKIP("..", dir.Path("t/sub/cycle"));
   EXPECT_EQ(DeleteDirectory(dir.WPath("t")), 1);
   EXPECT_FALSE(LinkExists(dir.Path("t")));
   EXPECT_EQ(dir.ReadFile("keep/precious"), "x");
   EXPECT_EQ(dir.ReadFile("keepfile"), "x");
 
   // The directory named may itself be a link: the link goes, nothing else.
-  ASSERT_EQ(symlink(dir.Path("keep").c_str(), dir.Path("top-link").c_str()), 0);
+  MAKE_SYMLINK_OR_SKIP(dir.Path("keep"), dir.Path("top-link"));
   EXPECT_EQ(DeleteDirectory(dir.WPath("top-link/")), 1);
   EXPECT_FALSE(LinkExists(dir.Path("top-link")));
   EXPECT_EQ(dir.ReadFile("keep/precious"), "x");
@@ -111,10 +110,10 @@ TEST(DeleteDirectory, UnlinksLinksAndKeepsWhatTheyPointTo) {
 TEST(DeleteDirectory, EmptyPathDeletesNothing) {
   TempDir dir;
   dir.WriteFile("survivor", "x");
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  EXPECT_EQ(DeleteDirectory(CString()), 1);
-  ASSERT_EQ(chdir(old), 0);
+  {
+    testsupport::ScopedCurrentDirectory here(dir.path());
+    ASSERT_TRUE(here.ok());
+    EXPECT_EQ(DeleteDirectory(CString()), 1);
+  }
   EXPECT_EQ(dir.ReadFile("survivor"), "x");
 }

@@ -1,10 +1,7 @@
 // File functions: existence, moving, deleting, size, read-only state and
 // write times.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "libplatform/files.h"
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
@@ -15,9 +12,8 @@ namespace {
 
 std::uint64_t Ticks(const FILETIME& t) { return std::uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 
-void SetMtime(const std::string& path, time_t seconds, long nanoseconds) {
-  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+void SetMtime(const std::string& path, std::int64_t seconds, long nanoseconds) {
+  ASSERT_TRUE(testsupport::SetWriteTime(path, seconds, nanoseconds)) << path;
 }
 
 }  // namespace
@@ -25,11 +21,11 @@ void SetMtime(const std::string& path, time_t seconds, long nanoseconds) {
 TEST(FileExists, Table) {
   TempDir dir;
   dir.WriteFile("file.txt", "x");
-  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0777), 0);
-  ASSERT_EQ(symlink("missing", dir.Path("dangling").c_str()), 0);
-  ASSERT_EQ(symlink("sub", dir.Path("tosub").c_str()), 0);
+  ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
+  MAKE_SYMLINK_OR_SKIP("missing", dir.Path("dangling"));
+  MAKE_SYMLINK_OR_SKIP("sub", dir.Path("tosub"));
   const std::string longdir = dir.path() + "/" + std::string(200, 'd');
-  ASSERT_EQ(mkdir(longdir.c_str(), 0777), 0);
+  ASSERT_TRUE(testsupport::MakeDirectory(longdir));
   struct Row {
     std::string path;
     bool expected;
@@ -83,7 +79,7 @@ TEST(IsPathUNCShare, Table) {
 TEST(DirectoryExists, Table) {
   TempDir dir;
   dir.WriteFile("file.txt", "x");
-  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0777), 0);
+  ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
   struct Row {
     std::string path;
     bool expected;
@@ -122,19 +118,18 @@ TEST(FileDelete, DeletesFilesAndLinksButNotDirectories) {
   FileDelete(dir.WPath("ro"));
   EXPECT_FALSE(FileExists(dir.WPath("ro")));
 
-  dir.WriteFile("target", "kept");
-  ASSERT_EQ(chmod(dir.Path("target").c_str(), 0444), 0);
-  ASSERT_EQ(symlink("target", dir.Path("link").c_str()), 0);
-  FileDelete(dir.WPath("link"));
-  struct stat st {};
-  EXPECT_NE(lstat(dir.Path("link").c_str(), &st), 0);
-  ASSERT_EQ(stat(dir.Path("target").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u) << "the link's target is not touched";
-
-  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0777), 0);
+  ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
   FileDelete(dir.WPath("sub"));
   EXPECT_TRUE(DirectoryExists(dir.WPath("sub")));
   FileDelete(nullptr);
+
+  dir.WriteFile("target", "kept");
+  FileMakeReadOnly(dir.WPath("target"));
+  MAKE_SYMLINK_OR_SKIP("target", dir.Path("link"));
+  FileDelete(dir.WPath("link"));
+  EXPECT_FALSE(testsupport::LinkExists(dir.Path("link")));
+  EXPECT_EQ(dir.ReadFile("target"), "kept");
+  EXPECT_FALSE(testsupport::OwnerCanWrite(dir.Path("target"))) << "the link's target is not touched";
 }
 
 TEST(FileSize, SmallLargeAndFailures) {
@@ -142,11 +137,8 @@ TEST(FileSize, SmallLargeAndFailures) {
   dir.WriteFile("five", "12345");
   EXPECT_EQ(FileSize(dir.WPath("five")), 5u);
   // A sparse file beyond 4 GiB keeps its full size.
-  int fd = open(dir.Path("big").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  const off_t big = (off_t(5) << 30) + 7;
-  ASSERT_EQ(ftruncate(fd, big), 0);
-  close(fd);
+  const std::uint64_t big = (std::uint64_t{5} << 30) + 7;
+  ASSERT_TRUE(testsupport::SetLength(dir.Path("big"), big));
   EXPECT_EQ(FileSize(dir.WPath("big")), static_cast<unsigned long long>(big));
   EXPECT_EQ(FileSize(W(dir.path())), 0u);
   EXPECT_EQ(FileSize(dir.WPath("missing")), 0u);
@@ -157,17 +149,13 @@ TEST(FileSize, SmallLargeAndFailures) {
 TEST(ReadOnly, ClearsAndRestoresWritePermission) {
   TempDir dir;
   dir.WriteFile("f", "x");
-  ASSERT_EQ(chmod(dir.Path("f").c_str(), 0664), 0);
-  struct stat st {};
   FileMakeReadOnly(dir.WPath("f"));
-  ASSERT_EQ(stat(dir.Path("f").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_FALSE(testsupport::OwnerCanWrite(dir.Path("f")));
   FileMakeWriteable(dir.WPath("f"));
-  ASSERT_EQ(stat(dir.Path("f").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_TRUE(testsupport::OwnerCanWrite(dir.Path("f")));
   FileMakeWriteable(dir.WPath("f"));  // already writable: unchanged
-  ASSERT_EQ(stat(dir.Path("f").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_TRUE(testsupport::OwnerCanWrite(dir.Path("f")));
+  EXPECT_EQ(dir.ReadFile("f"), "x");
   FileMakeReadOnly(dir.WPath("missing"));
   FileMakeWriteable(nullptr);
 }
@@ -199,7 +187,7 @@ TEST(GetLastModificationTime, WildcardTakesAMatchingEntry) {
             116444736000000000ull + 1300000000ull * 10000000);
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.none"))), 0u);
   // A matching link whose target is gone gives its own time.
-  ASSERT_EQ(symlink("missing", dir.Path("gone.lnk").c_str()), 0);
+  MAKE_SYMLINK_OR_SKIP("missing", dir.Path("gone.lnk"));
   SetMtime(dir.Path("gone.lnk"), 1100000000, 0);
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.lnk"))),
             116444736000000000ull + 1100000000ull * 10000000);

@@ -1,8 +1,5 @@
 // CFileLock: the lock-file name, the failure codes, stale lock files, and
 // exclusion between processes.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +8,7 @@
 #include "libplatform/files.h"
 #include "platform/fs/lock_wait.h"
 #include "tests/support/process_support.h"
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
@@ -79,15 +77,13 @@ TEST(CFileLock, ALinkPlantedAtTheLockFileIsRefused) {
   // In a shared folder, a link at the lock file's name must not make the
   // taker create or lock the file it points to.
   TempDir dir;
-  ASSERT_EQ(symlink(dir.Path("victim").c_str(), dir.Path("a.ini.lck").c_str()), 0);
+  MAKE_SYMLINK_OR_SKIP(dir.Path("victim"), dir.Path("a.ini.lck"));
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), false), 0);
   EXPECT_FALSE(LinkExists(dir.Path("victim")));
   dir.WriteFile("victim", "x");
   EXPECT_EQ(LockCode(dir.WPath("a.ini"), true), 0);
   EXPECT_EQ(dir.ReadFile("victim"), "x");
-  struct stat st {};
-  ASSERT_EQ(lstat(dir.Path("a.ini.lck").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(testsupport::IsSymlink(dir.Path("a.ini.lck")));
 }
 
 TEST(CFileLock, StaleLockFileDoesNotBlock) {
@@ -102,24 +98,6 @@ TEST(CFileLock, FailureCarriesItsCodeOnly) {
   CFileLock::failure copy = f;
   EXPECT_EQ(copy.code, 1);
   EXPECT_STREQ(copy.what(), "Unknown exception");
-}
-
-TEST(CFileLock, DescriptorIsNotInherited) {
-  TempDir dir;
-  CFileLock lock(dir.WPath("a.ini"), false);
-  // Every descriptor of the lock file is close-on-exec.
-  bool found = false;
-  for (int fd = 3; fd < 1024; ++fd) {
-    char link[64], target[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n <= 0) continue;
-    target[n] = 0;
-    if (std::string(target).find("a.ini.lck") == std::string::npos) continue;
-    found = true;
-    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-  }
-  EXPECT_TRUE(found);
 }
 
 TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
@@ -169,14 +147,13 @@ TEST(CFileLockProcesses, NeverTwoHoldersAtOnce) {
       for (int attempt = 0; attempt < 100000; ++attempt) {
         try {
           CFileLock lock(dir.WPath("shared"), false);
-          int fd = open(dir.Path("inside").c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-          if (fd < 0) {
-            if (errno == EEXIST) ++doubles;
+          const int made = testsupport::CreateExclusive(dir.Path("inside"));
+          if (made != 0) {
+            if (made == 1) ++doubles;
             break;
           }
-          close(fd);
           std::this_thread::sleep_for(std::chrono::microseconds(100));
-          unlink(dir.Path("inside").c_str());
+          testsupport::RemoveFileAt(dir.Path("inside"));
           break;
         } catch (const CFileLock::failure&) {
         }

@@ -1,12 +1,12 @@
 // CFileSearch: order of passes, post-order directories, patterns, stop rules,
 // swallowed exceptions, symbolic links and lossless names.
-#include <unistd.h>
 
 #include <algorithm>
 #include <set>
 
 #include "libplatform/files.h"
 #include "platform/fs/search_pattern.h"
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
@@ -140,15 +140,15 @@ TEST(CFileSearch, NothingHappensForBadArguments) {
 TEST(CFileSearch, EmptyDirectoryMeansTheCurrentDirectory) {
   TempDir dir;
   MakeTree(dir);
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir.Path("top").c_str()), 0);
   Recorder rec("");
-  CFileSearch().FindFile(_T(""), _T("a.*"), &rec, false);
-  CFileSearch().FindFile(nullptr, _T("z.*"), &rec, false);
-  ASSERT_EQ(chdir(old), 0);
-  char real[4096];
-  ASSERT_NE(realpath(dir.Path("top").c_str(), real), nullptr);
+  {
+    testsupport::ScopedCurrentDirectory here(dir.Path("top"));
+    ASSERT_TRUE(here.ok());
+    CFileSearch().FindFile(_T(""), _T("a.*"), &rec, false);
+    CFileSearch().FindFile(nullptr, _T("z.*"), &rec, false);
+  }
+  const std::string real = testsupport::FullPath(dir.Path("top"));
+  ASSERT_FALSE(real.empty());
   EXPECT_EQ(rec.calls, (std::vector<std::string>{std::string("F ") + real + "/a.txt",
                                                  std::string("F ") + real + "/z.txt"}));
 }
@@ -158,9 +158,9 @@ TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
   MakeTree(dir);
   dir.MakeDir("outside");
   dir.WriteFile("outside/secret.txt", "");
-  ASSERT_EQ(symlink("..", dir.Path("top/sub/cycle").c_str()), 0);
-  ASSERT_EQ(symlink("../outside", dir.Path("top/out").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", dir.Path("top/dangling").c_str()), 0);
+  MAKE_SYMLINK_OR_SKIP("..", dir.Path("top/sub/cycle"));
+  MAKE_SYMLINK_OR_SKIP("../outside", dir.Path("top/out"));
+  MAKE_SYMLINK_OR_SKIP("nowhere", dir.Path("top/dangling"));
   Recorder rec(dir.path() + "/");
   CFileSearch().FindFile(dir.WPath("top"), _T("*"), &rec, true);
   std::set<std::string> calls(rec.calls.begin(), rec.calls.end());
@@ -169,7 +169,7 @@ TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
                                           "F top/sub/b.txt", "F top/sub/cycle", "F top/sub/deep/c.txt",
                                           "D top/sub/deep", "D top/sub"}));
   // The starting directory may itself be a link.
-  ASSERT_EQ(symlink("top", dir.Path("top-link").c_str()), 0);
+  MAKE_SYMLINK_OR_SKIP("top", dir.Path("top-link"));
   Recorder via(dir.path() + "/");
   CFileSearch().FindFile(dir.WPath("top-link"), _T("a.txt"), &via, false);
   EXPECT_EQ(via.calls, (std::vector<std::string>{"F top-link/a.txt"}));

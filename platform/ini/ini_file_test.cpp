@@ -1,7 +1,6 @@
 // Loading and saving INI files: encodings, compare-before-write, the safe
 // replacement, sharing between processes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "libplatform/ini.h"
 #include "platform/ini/ini_sharing.h"
 #include "platform/ini/ini_test_util.h"
+#include "tests/support/system_support.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/process_support.h"
 #include "tests/support/test_support.h"
@@ -299,7 +299,7 @@ TEST_F(IniSavePath, FilesThatDoNotLoadAreLeftAlone) {
 TEST_F(IniSavePath, ReplacementKeepsPermissionsAndLinks) {
   dir_.WriteFile("f.ini", "[S]\nk=1\n");
   fs::permissions(dir_.Path("f.ini"), fs::perms(0640));
-  fs::create_symlink("f.ini", dir_.Path("link.ini"));
+  MAKE_SYMLINK_OR_SKIP("f.ini", dir_.Path("link.ini"));
   CIniFile ini;
   ini.WriteValue(_T("S"), _T("k"), _T("2"));
   ASSERT_TRUE(ini.Save(dir_.WPath("link.ini")));
@@ -309,7 +309,7 @@ TEST_F(IniSavePath, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_TRUE(back.Load(Path()));
   EXPECT_EQ(Dump(back), "[S]{=}{k=2}");
   // A link to a file that is not there yet: the file is made where it points.
-  fs::create_symlink("later.ini", dir_.Path("ahead.ini"));
+  MAKE_SYMLINK_OR_SKIP("later.ini", dir_.Path("ahead.ini"));
   ASSERT_TRUE(ini.Save(dir_.WPath("ahead.ini")));
   EXPECT_TRUE(fs::is_symlink(dir_.Path("ahead.ini")));
   ASSERT_TRUE(back.Load(dir_.WPath("later.ini")));
@@ -325,7 +325,7 @@ TEST_F(IniSavePath, FolderWithoutCreateRightRewritesInPlace) {
   ini.WriteValue(_T("S"), _T("k"), _T("2"));
   testsupport::ChildProcess saver([&] {
     // Folder permissions do not bind root: save as nobody.
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    if (!testsupport::LeaveSuperuser()) return 2;
     return ini.Save(Path()) ? 0 : 1;
   });
   int result = saver.Wait();

@@ -1,7 +1,6 @@
 // platformctl fs walk and fs lock.
-#include <sys/stat.h>
-
 #include "libplatform/files.h"
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using testsupport::RunChild;
@@ -9,7 +8,7 @@ using testsupport::TempDir;
 
 TEST(PlatformctlFiles, WalkListsFilesThenDirectories) {
   TempDir dir;
-  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0777), 0);
+  ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
   dir.WriteFile("sub/b.txt", "");
   dir.WriteFile("a.log", "");
   auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", dir.path(), "*.txt", "-r"});

@@ -114,3 +114,94 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
 }
 
 }  // namespace testsupport
+
+// ---- system_support.h
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <climits>
+
+#include "tests/support/system_support.h"
+
+namespace testsupport {
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool IsSymlink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool SetWriteTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
+  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool SetLength(const std::string& path, std::uint64_t length) {
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool OwnerCanWrite(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+std::string FullPath(const std::string& path) {
+  char real[PATH_MAX];
+  return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+std::string SelfPath() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+unsigned long SelfProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+int CreateExclusive(const std::string& path) {
+  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST ? 1 : -1;
+  ::close(fd);
+  return 0;
+}
+
+bool RemoveFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool LeaveSuperuser() {
+  if (::geteuid() != 0) return true;
+  return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path) {
+  char old[PATH_MAX];
+  if (::getcwd(old, sizeof old) == nullptr) return;
+  old_ = old;
+  ok_ = ::chdir(path.c_str()) == 0;
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  if (ok_) (void)::chdir(old_.c_str());
+}
+
+LoadedLibrary::LoadedLibrary(const std::string& path) {
+  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) error_ = ::dlerror();
+}
+
+LoadedLibrary::~LoadedLibrary() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+}
+
+void* LoadedLibrary::Symbol(const char* name) const { return ::dlsym(handle_, name); }
+
+}  // namespace testsupport

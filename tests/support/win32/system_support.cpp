@@ -251,3 +251,120 @@ void ChildProcess::Kill() {
 bool LimitFileSize(std::uint64_t) { return false; }
 
 }  // namespace testsupport
+
+// ---- system_support.h
+
+#include "tests/support/system_support.h"
+
+namespace testsupport {
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  std::wstring to = Wide(target);
+  for (wchar_t& c : to)
+    if (c == L'/') c = L'\\';
+  // A link to a directory says so; a relative target is looked up beside the
+  // link.
+  std::wstring resolved = to;
+  if (!(to.size() > 1 && (to[1] == L':' || to[0] == L'\\'))) {
+    std::wstring at = Wide(link);
+    std::size_t slash = at.find_last_of(L"\\/");
+    resolved = (slash == std::wstring::npos ? std::wstring() : at.substr(0, slash + 1)) + to;
+  }
+  const DWORD attributes = GetFileAttributesW(resolved.c_str());
+  DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+  return CreateSymbolicLinkW(Wide(link).c_str(), to.c_str(), flags) != 0;
+}
+
+bool IsSymlink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool MakeDirectory(const std::string& path) { return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0; }
+
+bool SetWriteTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(116444736000000000LL + seconds * 10000000LL + nanoseconds / 100);
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const bool ok = SetFileTime(file, nullptr, &time, &time) != 0;
+  CloseHandle(file);
+  return ok;
+}
+
+bool SetLength(const std::string& path, std::uint64_t length) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  size.QuadPart = static_cast<LONGLONG>(length);
+  const bool ok = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  return ok;
+}
+
+bool OwnerCanWrite(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::string FullPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  DWORD units = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (units == 0) return {};
+  std::wstring full(units, L'\0');
+  units = GetFullPathNameW(wide.c_str(), units, full.data(), nullptr);
+  full.resize(units);
+  return Utf8(full);
+}
+
+std::string SelfPath() {
+  wchar_t self[32768];
+  DWORD n = GetModuleFileNameW(nullptr, self, 32768);
+  return Utf8(std::wstring(self, n));
+}
+
+unsigned long SelfProcessId() { return GetCurrentProcessId(); }
+
+int CreateExclusive(const std::string& path) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 1 : -1;
+  CloseHandle(file);
+  return 0;
+}
+
+bool RemoveFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+bool LeaveSuperuser() { return true; }
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path) {
+  wchar_t old[32768];
+  DWORD n = GetCurrentDirectoryW(32768, old);
+  if (n == 0 || n >= 32768) return;
+  old_ = Utf8(std::wstring(old, n));
+  ok_ = SetCurrentDirectoryW(Wide(path).c_str()) != 0;
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  if (ok_) SetCurrentDirectoryW(Wide(old_).c_str());
+}
+
+LoadedLibrary::LoadedLibrary(const std::string& path) {
+  handle_ = reinterpret_cast<void*>(LoadLibraryW(Wide(path).c_str()));
+  if (handle_ == nullptr) error_ = "LoadLibraryW failed with error " + std::to_string(GetLastError());
+}
+
+LoadedLibrary::~LoadedLibrary() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* LoadedLibrary::Symbol(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+}  // namespace testsupport
