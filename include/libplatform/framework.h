@@ -67,6 +67,14 @@ inline const WCHAR* AsWchar(const char16_t* text) { return reinterpret_cast<cons
 inline WStringView AsWchar(std::u16string_view text) { return {AsWchar(text.data()), text.size()}; }
 }  // namespace zorvplatform
 
+namespace zorvplatform {
+// An open file of the operating system, as CFile holds it: opaque to the
+// library's callers and families (the system layer alone knows what it
+// stands for). kNoFile holds no file.
+enum class FileHandle : std::intptr_t {};
+inline constexpr FileHandle kNoFile = static_cast<FileHandle>(-1);
+}  // namespace zorvplatform
+
 #if !defined(_WIN32)
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -90,14 +98,6 @@ using LPWSTR = WCHAR*;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
-
-namespace zorvplatform {
-// An open file of the operating system, as CFile holds it: opaque to the
-// library's callers and families (the system layer alone knows what it
-// stands for). kNoFile holds no file.
-enum class FileHandle : std::intptr_t {};
-inline constexpr FileHandle kNoFile = static_cast<FileHandle>(-1);
-}  // namespace zorvplatform
 
 #ifndef MAX_PATH
 #define MAX_PATH 260
