@@ -3,6 +3,7 @@
 // reserved first), and creating a file complete.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ Result<Temporary> CreateTemporary(const std::string& folder, const std::string& 
   for (int attempt = 0; attempt < 100; ++attempt) {
     Temporary temp;
     temp.path = folder + stem + RandomSuffix() + ".tmp";
-    temp.handle = ::CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    temp.handle = ::CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, attributes, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return temp;
     failure = LastError();
@@ -184,6 +185,33 @@ Status RewriteInPlace(HANDLE handle, const void* data, std::size_t count) {
   return status;
 }
 
+// Renames the open file `temp` to `name` in its own folder, replacing a file
+// there even while others hold it open, as long as they all let it be
+// deleted: the file system's POSIX rename (systems since 2017). Older
+// systems refuse it.
+Status RenameOverOpenFile(const Temporary& temp, const std::string& name) {
+  // FILE_RENAME_INFO with its flags word (FileRenameInfoEx), laid out as the
+  // system reads it.
+  struct RenameInfo {
+    DWORD flags;
+    HANDLE root;
+    DWORD nameBytes;
+    WCHAR name[1];
+  };
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
+  const std::wstring wide = WidePath(name);
+  std::vector<unsigned char> buffer(sizeof(RenameInfo) + wide.size() * sizeof(WCHAR));
+  auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+  info->flags = kReplaceIfExists | kPosixSemantics;
+  info->root = nullptr;
+  info->nameBytes = static_cast<DWORD>(wide.size() * sizeof(WCHAR));
+  std::copy(wide.begin(), wide.end(), info->name);
+  if (!::SetFileInformationByHandle(temp.handle, kRenameInfoEx, info, static_cast<DWORD>(buffer.size())))
+    return LastError();
+  return ::FlushFileBuffers(temp.handle) ? Status() : LastError();
+}
+
 // The attributes a replacement keeps of the file it replaces.
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -206,10 +234,18 @@ Status ReplaceFileContent(FileHandle handle, const std::string& path, const void
   if (!::MoveFileExW(WidePath(temp->path).c_str(), WidePath(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const Status failure = LastError();
-    temp->Discard();
-    // Another opener that does not let the file be renamed or deleted keeps
-    // it in place; then its content changes in place.
-    return IsRefusal(failure.error()) ? RewriteInPlace(Native(handle), data, count) : failure;
+    // A file that is open (the caller's own handle, too) cannot be replaced
+    // by a plain rename; a system with POSIX renames replaces it all the same.
+    // Otherwise, or when another opener does not let the file be renamed or
+    // deleted, its content changes in place.
+    if (!IsRefusal(failure.error())) {
+      temp->Discard();
+      return failure;
+    }
+    if (!RenameOverOpenFile(*temp, name)) {
+      temp->Discard();
+      return RewriteInPlace(Native(handle), data, count);
+    }
   }
   temp->Keep();
   return Status();
