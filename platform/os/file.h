@@ -1,6 +1,6 @@
 // Files: opening with share modes, reading and writing through an opaque
 // FileHandle, removing and renaming, replacing a file's content atomically,
-// lock files, and the descriptors and C streams of text files.
+// lock files, and the C streams of text files.
 //
 // Names are the system's bytes (UTF-8 from NameToUtf8). Every call reports
 // failure as a Status or Result<T> (error.h) and never through a global
@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "libplatform/framework.h"
 #include "platform/os/error.h"
@@ -155,39 +154,26 @@ Result<HeldLockFile> TryLockFile(const std::string& path);
 // lets the lock go. Never fails; a lock file that cannot be deleted stays.
 void ReleaseLockFile(const std::string& path, const HeldLockFile& lock);
 
-// ---- text files
+// ---- text streams
 
 enum class TextOpen { Read, Write, Append };
-// Opens a text file without share modes, as text streams are. Read needs an
-// existing file and starts at its beginning. Write creates the file or
-// empties it, leaving `start` (its byte-order mark) as its content, and
-// writes on after it: an existing file gives up its content only once
-// `start` is written over its beginning. Append creates the file or keeps
-// it, writing `start` into a file that is new or empty, and writes at the
-// end; `head` (when given) receives the first bytes (at most 4) that the
-// file held before. A failure leaves the file as it was, and removes a file
-// that this call created.
-Result<FileHandle> OpenTextFile(const std::string& path, TextOpen mode, std::string_view start = {},
-                                std::string* head = nullptr);
 
-// What a C stream built by OpenFunctionStream asks of its owner.
-class StreamFunctions {
- public:
-  virtual ~StreamFunctions() = default;
-  // Bytes read, 0 at the end, -1 on error.
-  virtual long Read(char* buffer, std::size_t size) = 0;
-  // Bytes taken, -1 on error.
-  virtual long Write(const char* buffer, std::size_t size) = 0;
-  // Moves to `offset` from 0 (start), 1 (current) or 2 (end), setting
-  // `offset` to the new position; false when the stream cannot.
-  virtual bool Seek(std::int64_t& offset, int whence) = 0;
-  // 0, or -1 when the stream's last data may be lost.
-  virtual int Close() = 0;
-};
-
-// A C stream over `functions`, which it owns and deletes when it is closed.
-// `mode` is the fopen mode ("r", "w", "a"). Null on failure (`functions` is
-// closed and deleted then).
-std::FILE* OpenFunctionStream(std::unique_ptr<StreamFunctions> functions, const char* mode);
+// Opens a UTF-8 text file as a C stream, without share modes, as the
+// system's C runtime opens text: Read needs an existing file, Write creates
+// the file or empties it, Append creates it or keeps it and writes at its
+// end. A file that is new or empty when it is opened for writing or
+// appending gets a UTF-8 byte-order mark first; an existing file opened for
+// reading or appending takes its encoding from its mark (UTF-8 or UTF-16
+// little endian), UTF-8 without one. Line ends are CR LF in the file and
+// "\n" in the stream. What the stream exchanges is the system's own: UTF-8
+// bytes on Linux, UTF-16 units (the wide functions) on Windows. Null on
+// failure, which leaves an existing file as it was where the system allows.
+std::FILE* OpenTextStream(const std::string& path, TextOpen mode);
+// The next UTF-16 unit of a text stream (of a surrogate pair, the high one
+// first); 0xFFFF at the end of the stream or on a read error.
+char16_t ReadTextUnit(std::FILE* stream);
+// Closes a text stream; false when text written to it may not have reached
+// the file (a failed write earlier, or a failed final flush).
+bool CloseTextStream(std::FILE* stream);
 
 }  // namespace zorvplatform::os

@@ -1,9 +1,8 @@
 // Linux: files with emulated share modes, reading and writing, names, and
-// the descriptors and C streams of text files.
+// the descriptors of text files.
 #include "platform/os/file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/os/linux/posix_file.h"
+#include "platform/os/linux/text_file.h"
 #include "platform/os/linux/unix_io.h"
 
 namespace zorvplatform::os {
@@ -251,8 +251,8 @@ Status ReplaceWithStart(int fd, std::uint64_t oldSize, std::string_view start) {
 
 }  // namespace
 
-Result<FileHandle> OpenTextFile(const std::string& path, TextOpen mode, std::string_view start,
-                                std::string* head) {
+Result<FileHandle> linux_backend::OpenTextFile(const std::string& path, TextOpen mode, std::string_view start,
+                                              std::string* head) {
   if (mode == TextOpen::Read) {
     auto fd = OpenNotDirectory(path, O_RDONLY);
     if (!fd) return fd.status();
@@ -285,44 +285,6 @@ Result<FileHandle> OpenTextFile(const std::string& path, TextOpen mode, std::str
     return status;
   }
   return HandleOf(fd->release());
-}
-
-namespace {
-
-ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
-  return static_cast<StreamFunctions*>(cookie)->Read(buffer, size);
-}
-ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
-  long n = static_cast<StreamFunctions*>(cookie)->Write(buffer, size);
-  return n < 0 ? 0 : n;  // the C library treats 0 as a write error
-}
-int CookieSeek(void* cookie, off64_t* offset, int whence) {
-  std::int64_t where = *offset;
-  if (!static_cast<StreamFunctions*>(cookie)->Seek(where, whence)) {
-    errno = ESPIPE;
-    return -1;
-  }
-  *offset = where;
-  return 0;
-}
-int CookieClose(void* cookie) {
-  auto* functions = static_cast<StreamFunctions*>(cookie);
-  int rc = functions->Close();
-  delete functions;
-  return rc;
-}
-
-}  // namespace
-
-std::FILE* OpenFunctionStream(std::unique_ptr<StreamFunctions> functions, const char* mode) {
-  cookie_io_functions_t io{CookieRead, CookieWrite, CookieSeek, CookieClose};
-  std::FILE* stream = ::fopencookie(functions.get(), mode, io);
-  if (stream == nullptr) {
-    functions->Close();
-    return nullptr;
-  }
-  functions.release();
-  return stream;
 }
 
 }  // namespace zorvplatform::os

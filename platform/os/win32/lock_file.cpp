@@ -1,0 +1,75 @@
+// Windows: lock files held by an open that shares nothing.
+#include <windows.h>
+
+#include "platform/os/file.h"
+#include "platform/os/win32/win_file.h"
+
+namespace zorvplatform::os {
+
+using win32::HandleOf;
+using win32::Native;
+using win32::WidePath;
+
+namespace {
+
+// A file whose deletion is pending (its holder released it just now) cannot
+// be opened and reports "access denied", as does a file we may not open:
+// the first has no attributes left to read.
+bool MayBeReleasedJustNow(const std::wstring& path) {
+  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ACCESS_DENIED || error == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+Result<HeldLockFile> TryLockFile(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  for (int round = 0; round < 1000; ++round) {
+    // Reading, sharing nothing, the file made when missing: a lock file that a
+    // holder left behind blocks nobody, only an open handle does. A symbolic
+    // link is opened itself (and refused below), never what it points to.
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ACCESS_DENIED) {
+        if (win32::IsDirectoryPath(path)) return Status(kErrorIsDirectory);
+        if (MayBeReleasedJustNow(wide)) {
+          ::Sleep(0);
+          continue;
+        }
+      }
+      return Status(static_cast<ErrorCode>(error));
+    }
+    const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+    BY_HANDLE_FILE_INFORMATION info{};
+    Status refused;
+    if (!::GetFileInformationByHandle(handle, &info))
+      refused = win32::LastError();
+    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      refused = Status(ERROR_CANT_ACCESS_FILE);
+    if (!refused) {
+      ::CloseHandle(handle);
+      if (created) ::DeleteFileW(wide.c_str());
+      return refused;
+    }
+    HeldLockFile held;
+    held.handle = HandleOf(handle);
+    held.identity.device = info.dwVolumeSerialNumber;
+    held.identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return held;
+  }
+  return Status(kErrorWouldBlock);
+}
+
+void ReleaseLockFile(const std::string& path, const HeldLockFile& lock) {
+  if (!IsOpenHandle(lock.handle)) return;
+  // The handle goes first: the file cannot be deleted while it shares
+  // nothing. Should another taker open it in between, that open shares
+  // nothing either, the deletion fails and the lock file stays theirs.
+  ::CloseHandle(Native(lock.handle));
+  ::DeleteFileW(WidePath(path).c_str());
+}
+
+}  // namespace zorvplatform::os
