@@ -393,7 +393,7 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[n]);
     std::memcpy(bytes.get(), s.data(), n);
     const unsigned char* p = bytes.get();
-    std::vector<WCHAR> fast(n), slow(n), plain(n), blocks(n), windows(n);
+    std::vector<char16_t> fast(n), slow(n), plain(n), blocks(n), windows(n);
     std::size_t fast_units = zorvplatform::utf8::DecodeValidPrefix(p, n, fast.data());
     std::size_t slow_units = zorvplatform::utf8::DecodeValidPrefixScalar(p, n, slow.data());
     std::size_t plain_units = zorvplatform::utf8::DecodeValidPrefixByLead(p, n, plain.data());
@@ -409,7 +409,7 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
       ASSERT_EQ(units, slow_units) << Hex(s);
       ASSERT_TRUE(std::equal(path->begin(), path->begin() + units, slow.begin())) << Hex(s);
     }
-    zorvplatform::WString wide(fast.data(), fast_units);
+    zorvplatform::WString wide(zorvplatform::AsWchar(fast.data()), fast_units);
     ASSERT_EQ(std::string(CUtf8String(wide.c_str()).c_str()), s.substr(0, Check(s))) << Hex(s);
   }
 }

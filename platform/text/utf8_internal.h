@@ -27,17 +27,17 @@ std::size_t ValidPrefixScalar(const unsigned char* s, std::size_t n);
 inline constexpr std::size_t kShortText = 32;
 
 // DecodeValidPrefix without SIMD instructions; the same results.
-std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, WCHAR* out);
+std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char16_t* out);
 
 // The path DecodeValidPrefix takes on processors without SSSE3 (SSE2 runs of
 // ASCII and of 2-byte characters on x86-64); the same results.
-std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, WCHAR* out);
+std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out);
 
 // The paths DecodeValidPrefix takes on processors with SSSE3 (blocks of 16
 // bytes; n >= 16) and with AVX-512 (windows of 64 bytes), for the twin tests:
 // the same results in `units`, or false where the processor lacks the
 // instructions.
-bool DecodeValidPrefixBlocks(const unsigned char* s, std::size_t n, WCHAR* out, std::size_t& units);
-bool DecodeValidPrefixWindows(const unsigned char* s, std::size_t n, WCHAR* out, std::size_t& units);
+bool DecodeValidPrefixBlocks(const unsigned char* s, std::size_t n, char16_t* out, std::size_t& units);
+bool DecodeValidPrefixWindows(const unsigned char* s, std::size_t n, char16_t* out, std::size_t& units);
 
 }  // namespace zorvplatform::utf8
