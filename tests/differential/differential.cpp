@@ -10,6 +10,8 @@
 // `compare` prints, per family, how many cases agree and the first few that
 // differ. It exits with 1 when the files do not hold the same cases, or with
 // --exact (two builds of the library) when any answer differs.
+#include "tests/differential/differential.h"
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +19,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/differential/differential.h"
+#include "platform/text/natural_order.h"
 #include "tests/support/pe_writer.h"
 #include "tests/support/test_support.h"
 
@@ -55,13 +57,14 @@ SYSTEMTIME Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms =
 
 // Mostly valid fields, with edges and out-of-range values mixed in.
 SYSTEMTIME RandomTime(Random& r, int first_year, int last_year) {
-  static const int kEdgeYears[] = {1600, 1601, 1602, 1899, 1900, 1970, 2000, 2024, 2100, 9999, 10000, 30827, 30828};
+  static const int kEdgeYears[] = {1600, 1601, 1602, 1899,  1900,  1970, 2000,
+                                   2024, 2100, 9999, 10000, 30827, 30828};
   int year = r.Below(4) == 0 ? kEdgeYears[r.Below(std::size(kEdgeYears))]
                              : first_year + static_cast<int>(r.Below(last_year - first_year + 1));
   bool wild = r.Below(5) == 0;
   return Time(year, wild ? r.Below(14) : 1 + r.Below(12), wild ? r.Below(33) : 1 + r.Below(28 + r.Below(4)),
-              wild ? r.Below(25) : r.Below(24), wild ? r.Below(61) : r.Below(60), wild ? r.Below(61) : r.Below(60),
-              wild ? r.Below(1001) : r.Below(1000));
+              wild ? r.Below(25) : r.Below(24), wild ? r.Below(61) : r.Below(60),
+              wild ? r.Below(61) : r.Below(60), wild ? r.Below(1001) : r.Below(1000));
 }
 
 TIME_ZONE_INFORMATION Zone(LONG bias, LONG daylight_bias, SYSTEMTIME standard, SYSTEMTIME daylight) {
@@ -93,19 +96,22 @@ std::vector<std::pair<std::string, TIME_ZONE_INFORMATION>> Zones() {
 }
 
 const char* const kNaturalTokens[] = {
-    "0", "1", "2", "9", "00", "01", "10", "007", "123", "99", "a", "A", "b", "B", "e", "E", "z", "Z",
-    "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "f", "F", "\xC3\x9F", "ss", "S", "\xC3\xA6", "ae", "\xC3\x86",
-    "\xCF\x89", "\xCE\xA9", "\xD0\xB6", "\xD0\x96", " ", "-", "_", ".", "~", "!", "(", "+", "'", "\xC2\xA0",
+    "0", "1",        "2",  "9", "00",       "01", "10",       "007",      "123",      "99",       "a",
+    "A", "b",        "B",  "e", "E",        "z",  "Z",        "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "f",
+    "F", "\xC3\x9F", "ss", "S", "\xC3\xA6", "ae", "\xC3\x86", "\xCF\x89", "\xCE\xA9", "\xD0\xB6", "\xD0\x96",
+    " ", "-",        "_",  ".", "~",        "!",  "(",        "+",        "'",        "\xC2\xA0",
 };
 
 CString RandomName(Random& r) {
   std::string name;
-  for (std::uint32_t n = 1 + r.Below(4); n > 0; --n) name += kNaturalTokens[r.Below(std::size(kNaturalTokens))];
+  for (std::uint32_t n = 1 + r.Below(4); n > 0; --n)
+    name += kNaturalTokens[r.Below(std::size(kNaturalTokens))];
   return W(name);
 }
 
 VersionCase Version(const std::string& name, testsupport::VersionFixture f) {
-  return {name, testsupport::WritePe({{16, 1, 0x0409, testsupport::EncodeVersionNode(testsupport::VersionTree(f))}})};
+  return {name, testsupport::WritePe(
+                    {{16, 1, 0x0409, testsupport::EncodeVersionNode(testsupport::VersionTree(f))}})};
 }
 
 std::vector<VersionCase> Versions() {
@@ -150,8 +156,8 @@ std::string Sign(int v) { return v < 0 ? "<" : v > 0 ? ">" : "="; }
 
 std::string Text(const SYSTEMTIME& st) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u d%u", st.wYear, st.wMonth, st.wDay, st.wHour,
-                st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u d%u", st.wYear, st.wMonth, st.wDay,
+                st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
   return text;
 }
 
@@ -207,10 +213,13 @@ Vectors Generate() {
 
 namespace {
 
-// The library's answers; the keys are the platform side's too.
+// The library's answers, with its own natural order (which the Windows
+// build's _NaturalCompare leaves to the system); the keys are the platform
+// side's too.
 Answers LibraryAnswers(const Vectors& v, const std::string& dir) {
   Answers a;
-  for (const auto& [x, y] : v.natural) a[Key("natural", U8(x) + " | " + U8(y))] = Sign(_NaturalCompare(x, y));
+  for (const auto& [x, y] : v.natural)
+    a[Key("natural", U8(x) + " | " + U8(y))] = Sign(zorvplatform::natural::Compare(x, y));
   for (const SYSTEMTIME& st : v.to_ticks) {
     FILETIME ft = CTimeStamp(st).GetFileTime();
     std::uint64_t ticks = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
@@ -242,7 +251,8 @@ Answers LibraryAnswers(const Vectors& v, const std::string& dir) {
     SYSTEMTIME out{};
     int ok = z.to_local ? CTimeZone::SystemTimeToTzSpecificLocalTime(&info, &z.time, &out)
                         : CTimeZone::TzSpecificLocalTimeToSystemTime(&info, &z.time, &out);
-    a[Key(z.to_local ? "zone-to-local" : "zone-to-utc", z.zone + " " + Text(z.time))] = ok ? Text(out) : "fail";
+    a[Key(z.to_local ? "zone-to-local" : "zone-to-utc", z.zone + " " + Text(z.time))] =
+        ok ? Text(out) : "fail";
   }
   for (WCHAR u : v.units) {
     const WCHAR space[] = {u, '7', 0};
@@ -253,9 +263,9 @@ Answers LibraryAnswers(const Vectors& v, const std::string& dir) {
   for (const VersionCase& c : v.versions) {
     CVersionInfo info(W(dir + "/" + c.name));
     char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "%u.%u.%u.%u %u.%u.%u", info.GetMajorVersion(), info.GetMinorVersion(),
-                  info.GetBuildNumber(), info.GetPatchNumber(), info.GetProductMajorVersion(),
-                  info.GetProductMinorVersion(), info.GetProductBuildNumber());
+    std::snprintf(numbers, sizeof numbers, "%u.%u.%u.%u %u.%u.%u", info.GetMajorVersion(),
+                  info.GetMinorVersion(), info.GetBuildNumber(), info.GetPatchNumber(),
+                  info.GetProductMajorVersion(), info.GetProductMinorVersion(), info.GetProductBuildNumber());
     a[Key("version", c.name + " numbers")] = numbers;
     a[Key("version", c.name + " FileDescription")] = U8(CString(info.GetDescription()));
     a[Key("version", c.name + " CompanyName")] = U8(CString(info.GetCompany()));

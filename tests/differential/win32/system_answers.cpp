@@ -1,8 +1,8 @@
 // The platform's answers for the differential check: the Windows calls the
 // Linux build stands in for.
-#include <windows.h>
 #include <oleauto.h>
 #include <shlwapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +29,14 @@ std::string VersionString(const std::vector<unsigned char>& block, const wchar_t
   wchar_t table[16] = L"040904b0";
   WORD* translation = nullptr;
   UINT size = 0;
-  if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size) &&
+  if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                     &size) &&
       size >= 4)
     std::swprintf(table, 16, L"%04x%04x", translation[0], translation[1]);
   std::wstring query = std::wstring(L"\\StringFileInfo\\") + table + L"\\" + name;
   wchar_t* value = nullptr;
-  if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &size) || value == nullptr)
+  if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &size) ||
+      value == nullptr)
     return "";
   return U8(CString(value));
 }
@@ -42,12 +44,12 @@ std::string VersionString(const std::vector<unsigned char>& block, const wchar_t
 }  // namespace
 
 bool SystemAnswers(const Vectors& v, const std::string& dir, Answers& a, std::string&) {
-  for (const auto& [x, y] : v.natural)
-    a[Key("natural", U8(x) + " | " + U8(y))] = Sign(StrCmpLogicalW(x, y));
+  for (const auto& [x, y] : v.natural) a[Key("natural", U8(x) + " | " + U8(y))] = Sign(StrCmpLogicalW(x, y));
   for (const SYSTEMTIME& st : v.to_ticks) {
     FILETIME ft{};
-    a[Key("time-to-ticks", Text(st))] =
-        SystemTimeToFileTime(&st, &ft) ? Hex((std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime) : "invalid";
+    a[Key("time-to-ticks", Text(st))] = SystemTimeToFileTime(&st, &ft)
+                                            ? Hex((std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime)
+                                            : "invalid";
   }
   for (std::uint64_t ticks : v.from_ticks) {
     FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -67,7 +69,8 @@ bool SystemAnswers(const Vectors& v, const std::string& dir, Answers& a, std::st
     SYSTEMTIME out{};
     BOOL ok = z.to_local ? SystemTimeToTzSpecificLocalTime(&z.info, &z.time, &out)
                          : TzSpecificLocalTimeToSystemTime(&z.info, &z.time, &out);
-    a[Key(z.to_local ? "zone-to-local" : "zone-to-utc", z.zone + " " + Text(z.time))] = ok ? Text(out) : "fail";
+    a[Key(z.to_local ? "zone-to-local" : "zone-to-utc", z.zone + " " + Text(z.time))] =
+        ok ? Text(out) : "fail";
   }
   for (WCHAR u : v.units) {
     const wchar_t space[] = {u, L'7', 0};
@@ -84,12 +87,13 @@ bool SystemAnswers(const Vectors& v, const std::string& dir, Answers& a, std::st
     UINT fixed_size = 0;
     std::string numbers = "none";
     if (size != 0 && GetFileVersionInfoW(path, 0, size, block.data()) &&
-        VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) && fixed != nullptr) {
+        VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) &&
+        fixed != nullptr) {
       char text[64];
       std::snprintf(text, sizeof text, "%u.%u.%u.%u %u.%u.%u", unsigned{HIWORD(fixed->dwFileVersionMS)},
-                    unsigned{LOWORD(fixed->dwFileVersionMS)}, unsigned{HIWORD(fixed->dwFileVersionLS)}, unsigned{LOWORD(fixed->dwFileVersionLS)},
-                    unsigned{HIWORD(fixed->dwProductVersionMS)}, unsigned{LOWORD(fixed->dwProductVersionMS)},
-                    unsigned{HIWORD(fixed->dwProductVersionLS)});
+                    unsigned{LOWORD(fixed->dwFileVersionMS)}, unsigned{HIWORD(fixed->dwFileVersionLS)},
+                    unsigned{LOWORD(fixed->dwFileVersionLS)}, unsigned{HIWORD(fixed->dwProductVersionMS)},
+                    unsigned{LOWORD(fixed->dwProductVersionMS)}, unsigned{HIWORD(fixed->dwProductVersionLS)});
       numbers = text;
     } else {
       block.clear();
