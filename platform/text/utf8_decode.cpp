@@ -601,10 +601,6 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeShortAvx512(const unsigned char* s, std::
   const __m128i v = _mm_maskz_loadu_epi8(in, s);
   const __m256i b0 = _mm256_cvtepu8_epi16(v);
   const std::uint32_t high = _mm_movepi8_mask(v);
-  if (high == 0) {
-    _mm256_mask_storeu_epi16(out, in, b0);
-    return n;
-  }
   const std::uint32_t lead2 = Classed16(v, 0xE0, 0xC0), lead3 = Classed16(v, 0xF0, 0xE0),
                       lead4 = Classed16(v, 0xF8, 0xF0), continuation = Classed16(v, 0xC0, 0x80);
   const std::uint32_t announced = (lead2 | lead3 | lead4) << 1 | (lead3 | lead4) << 2 | lead4 << 3;
@@ -651,6 +647,26 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeShortAvx512(const unsigned char* s, std::
 
 #endif
 
+// Whether DecodeValidPrefix takes n bytes in one step, without a branch per
+// character.
+bool DecodesInOneStep(std::size_t n) {
+#if PLATFORM_UTF8_SSSE3
+  return n <= 16 && HasAvx512();
+#else
+  (void)n;
+  return false;
+#endif
+}
+
+// DecodeValidPrefix for texts where DecodesInOneStep holds.
+std::size_t DecodeInOneStep(const unsigned char* s, std::size_t n, char16_t* out) {
+#if PLATFORM_UTF8_SSSE3
+  return DecodeShortAvx512(s, n, out);
+#else
+  return DecodeByLead<true>(s, n, out);
+#endif
+}
+
 }  // namespace
 
 std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* out) {
@@ -660,7 +676,7 @@ std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* o
   if (n >= 32) {
     if (HasAvx512()) return DecodeWindowsAvx512(s, n, out);
     if (HasSsse3()) return DecodeBlocksSsse3(s, n, out);
-  } else if (n <= 16 && HasAvx512()) {
+  } else if (DecodesInOneStep(n)) {
     return DecodeShortAvx512(s, n, out);
   }
 #endif
@@ -744,15 +760,17 @@ std::u16string CUtf8String::ToWide(const char* text) {
   if (text == nullptr) return {};
   std::size_t n = std::strlen(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
-  // A short text may fit in the string's own storage (7 units); a longer
-  // valid one never does, and is converted where it ends up.
-  if (n <= kShortText) {
+  // A short text may fit in the string's own storage (7 units), so it is
+  // converted through a buffer on the stack, unless it is taken in one step:
+  // then the string is made first, which does not wait for the unit count.
+  // A longer valid text never fits, and is converted where it ends up.
+  const bool one_step = DecodesInOneStep(n);
+  if (n <= kShortText && !one_step) {
     char16_t buffer[kShortText];
     return std::u16string(buffer, DecodeValidPrefix(s, n, buffer));
   }
-  std::u16string wide;
-  wide.resize(n);
-  wide.resize(DecodeValidPrefix(s, n, wide.data()));
+  std::u16string wide(n, u'\0');
+  wide.resize(one_step ? DecodeInOneStep(s, n, wide.data()) : DecodeValidPrefix(s, n, wide.data()));
   return wide;
 }
 
