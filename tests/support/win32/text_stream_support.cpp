@@ -1,10 +1,10 @@
 // Text streams exchange UTF-16 units on Windows (the C runtime's Unicode
 // text mode): the wide functions, never the byte ones.
+#include "tests/support/text_stream_support.h"
+
 #include <windows.h>
 
 #include <cwchar>
-
-#include "tests/support/text_stream_support.h"
 
 namespace testsupport {
 
