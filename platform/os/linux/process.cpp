@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/os/linux/unix_io.h"
+#include "platform/os/path_separator.h"
 
 namespace zorvplatform::os {
 
@@ -93,12 +94,6 @@ Status RandomBytes(void* buffer, std::size_t count) {
   }
   return Status();
 }
-
-}  // namespace zorvplatform::os
-
-#include "platform/os/path_separator.h"
-
-namespace zorvplatform::os {
 
 const WCHAR kPathSeparator = _T('/');
 bool IsPathSeparator(WCHAR c) { return c == _T('/'); }

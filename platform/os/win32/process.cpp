@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include "platform/os/path_separator.h"
 #include "platform/os/win32/text_conversion.h"
 
 namespace zorvplatform::os {
@@ -50,12 +51,6 @@ Status RandomBytes(void* buffer, std::size_t count) {
   }
   return Status();
 }
-
-}  // namespace zorvplatform::os
-
-#include "platform/os/path_separator.h"
-
-namespace zorvplatform::os {
 
 const WCHAR kPathSeparator = L'\\';
 bool IsPathSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
