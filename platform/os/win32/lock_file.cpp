@@ -21,13 +21,26 @@ bool MayBeReleasedJustNow(const std::wstring& path) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_FILE_NOT_FOUND;
 }
 
-// True when the open file is a symbolic link or a junction (other reparse
-// points, such as files a cloud service keeps, are files like any other).
-bool IsLink(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
-  return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+bool IsLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
+
+// True when the lock file open as `handle` at `path` is a symbolic link or a
+// junction (other reparse points, such as files a cloud service keeps, are
+// files like any other). The path is asked too, since not every system
+// reports the link through a handle opened on it; while the open shares
+// nothing, nobody can put another file at the path.
+bool IsLink(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info, const std::wstring& path) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+    if (IsLinkTag(tag.ReparseTag)) return true;
+  }
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = ::FindFirstFileW(path.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  ::FindClose(find);
+  return IsLinkTag(entry.dwReserved0);  // the reparse tag of a reparse point
 }
 
 }  // namespace
@@ -56,7 +69,7 @@ Result<HeldLockFile> TryLockFile(const std::string& path) {
     Status refused;
     if (!::GetFileInformationByHandle(handle, &info))
       refused = win32::LastError();
-    else if (IsLink(handle, info))
+    else if (IsLink(handle, info, wide))
       refused = Status(ERROR_CANT_ACCESS_FILE);
     if (!refused) {
       ::CloseHandle(handle);
