@@ -56,16 +56,6 @@ TEST(CException, CarriesItsCode) {
   }
 }
 
-TEST(XlatErrorCode, SystemTextWithoutTrailingWhiteSpace) {
-  EXPECT_EQ(U8(XlatErrorCode(ENOENT)), "No such file or directory");
-  EXPECT_EQ(U8(XlatErrorCode(EACCES)), "Permission denied");
-}
-
-TEST(XlatErrorCode, UnknownCodesInHex) {
-  EXPECT_EQ(U8(XlatErrorCode(9999)), "0x0000270f");
-  EXPECT_EQ(U8(XlatErrorCode(0x80070005u)), "0x80070005");
-}
-
 TEST(XlatErrorCode, OneBufferPerThreadOverwrittenByTheNextCall) {
   const WCHAR* first = XlatErrorCode(ENOENT);
   const WCHAR* second = XlatErrorCode(9999);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "libplatform/core.h"
+#include "platform/os/path_separator.h"
 #include "platform/os/process.h"
 
 namespace zorvplatform {
@@ -40,8 +41,16 @@ constexpr const WCHAR* kMessages[] = {
 };
 constexpr unsigned int kFirstMessageId = 101;
 
-// Path caches: the executable's canonical folder (ending in "/") and name.
+// Path caches: the executable's canonical folder (ending in a separator)
+// and name.
 // Linux paths are not limited to MAX_PATH, so the caches hold any length.
+// Index of the last separator of `path`; -1 when it has none.
+int LastSeparator(const CString& path) {
+  for (int i = path.GetLength() - 1; i >= 0; --i)
+    if (os::IsPathSeparator(path[i])) return i;
+  return -1;
+}
+
 std::once_flag g_pathsOnce;
 CString g_appDir;
 CString g_exeName;
@@ -50,7 +59,7 @@ void FillPathCaches() {
   std::call_once(g_pathsOnce, [] {
     auto executable = os::ExecutablePath();
     CString path = executable ? NameFromUtf8(*executable) : CString();
-    int slash = path.ReverseFind(_T('/'));
+    int slash = LastSeparator(path);
     g_appDir = path.Left(slash + 1);
     g_exeName = path.Mid(slash + 1);
   });
@@ -80,7 +89,7 @@ CString GetModuleDir(HINSTANCE module) {
   auto path = os::ModulePath(module);
   if (!path || path->empty()) return CString();
   CString text = NameFromUtf8(*path);
-  return text.Left(text.ReverseFind(_T('/')) + 1);
+  return text.Left(LastSeparator(text) + 1);
 }
 
 unsigned int GetCpuCount() { return os::CpuCount(); }

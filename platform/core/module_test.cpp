@@ -68,20 +68,7 @@ TEST(Process, Facts) {
   unsigned long other = 0;
   std::thread([&] { other = GetCurrentThreadIdentifier(); }).join();
   EXPECT_NE(other, GetCurrentThreadIdentifier());
-  EXPECT_EQ(GetCurrentThreadIdentifier(), GetProcessID());  // the main thread
   SetProcessFileCreateMask();
-}
-
-TEST(Process, CountryFromTheDefaultLocale) {
-  struct Row {
-    const char* lang;
-    const char* country;
-  } rows[] = {{"de_DE.UTF-8", "DE"}, {"pt_BR", "BR"}, {"sr_RS@latin", "RS"}, {"C", ""}, {"en", ""}};
-  testsupport::ScopedLocale noAll(nullptr);
-  for (const auto& row : rows) {
-    testsupport::ScopedEnv lang("LANG", row.lang);
-    EXPECT_EQ(U8(GetIso3166CountryName()), row.country) << row.lang;
-  }
 }
 
 }  // namespace

@@ -95,3 +95,12 @@ Status RandomBytes(void* buffer, std::size_t count) {
 }
 
 }  // namespace zorvplatform::os
+
+#include "platform/os/path_separator.h"
+
+namespace zorvplatform::os {
+
+const WCHAR kPathSeparator = _T('/');
+bool IsPathSeparator(WCHAR c) { return c == _T('/'); }
+
+}  // namespace zorvplatform::os

@@ -52,3 +52,12 @@ Status RandomBytes(void* buffer, std::size_t count) {
 }
 
 }  // namespace zorvplatform::os
+
+#include "platform/os/path_separator.h"
+
+namespace zorvplatform::os {
+
+const WCHAR kPathSeparator = L'\\';
+bool IsPathSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace zorvplatform::os

@@ -29,6 +29,7 @@ int ChildIndex() {
 
 std::mutex g_mutex;
 std::vector<std::string> g_live_dirs;  // the parent's, in the order made
+const testing::TestInfo* g_dirs_test = nullptr;  // the test that made them
 std::size_t g_borrowed_dirs = 0;       // a child's, taken so far
 const testing::TestInfo* g_test = nullptr;
 int g_children = 0;  // ChildProcess objects of the current test
@@ -96,6 +97,12 @@ TempDir::TempDir() {
     borrowed_ = true;
     ++g_borrowed_dirs;
     return;
+  }
+  // A child runs its test alone: it knows only the directories of that test.
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (test != g_dirs_test) {
+    g_live_dirs.clear();
+    g_dirs_test = test;
   }
   wchar_t base[MAX_PATH + 1];
   DWORD n = GetTempPathW(MAX_PATH + 1, base);
