@@ -6,12 +6,23 @@
 #include "libplatform/core.h"
 #include "platform/core/format16.h"
 #include "platform/os/error.h"
+#include "platform/os/runtime_handlers.h"
 
 namespace zorvplatform {
 
 void CException::Throw(int code) { throw CException(code); }
 
 void ReportInvalidParameter() { CException::Throw(CException::invalidParameter); }
+
+namespace {
+
+[[noreturn]] void ReportPureCall() { CException::Throw(CException::pureVirtualCall); }
+
+// Installed when the library is loaded, for the whole process, and never
+// taken back.
+[[maybe_unused]] const bool g_runtime_handlers = (os::InstallRuntimeHandlers(&ReportPureCall, &ReportInvalidParameter), true);
+
+}  // namespace
 
 const WCHAR* XlatErrorCode(unsigned int code) {
   // One buffer per thread: a text lasts until the same thread's next call.

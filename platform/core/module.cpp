@@ -7,6 +7,7 @@
 #include "libplatform/core.h"
 #include "platform/os/path_separator.h"
 #include "platform/os/process.h"
+#include "platform/os/string_resource.h"
 
 namespace zorvplatform {
 
@@ -110,8 +111,14 @@ void SetProcessFileCreateMask() {}
 }  // namespace zorvplatform
 
 BOOL CString::LoadString(HINSTANCE module, UINT id) {
-  // Only the library's own module carries a string table.
-  if (module == nullptr || module != zorvplatform::GetInstance()) return FALSE;
+  if (module == nullptr) return FALSE;
+  if (auto text = zorvplatform::os::LoadStringResource(module, id)) {
+    *this = CString(zorvplatform::WStringView(*text));
+    return TRUE;
+  }
+  // The library's own table, where no system string table holds it (Linux,
+  // or the library linked statically).
+  if (module != zorvplatform::GetInstance()) return FALSE;
   if (id < zorvplatform::kFirstMessageId ||
       id >= zorvplatform::kFirstMessageId + std::size(zorvplatform::kMessages))
     return FALSE;

@@ -1,4 +1,5 @@
-// Natural order (_NaturalCompare): numbers by value, then letters without
+// Natural order (_NaturalCompare): the system's own where it has one, else
+// the library's: numbers by value, then letters without
 // regard to case or accent, then accents.
 //
 // Each string is read as a row of items: a run of digits 0-9 (a number), or
@@ -14,7 +15,9 @@
 #include <cstdint>
 
 #include "libplatform/core.h"
+#include "platform/os/natural_order.h"
 #include "platform/text/case_tables.h"
+#include "platform/text/natural_order.h"
 #include "platform/text/natural_order_tables.h"
 
 namespace zorvplatform::natural {
@@ -158,11 +161,9 @@ class AccentReader {
 };
 
 }  // namespace
-}  // namespace zorvplatform::natural
 
-int _NaturalCompare(const CString& a, const CString& b) {
-  using namespace zorvplatform::natural;
-  ItemReader x(a.GetString()), y(b.GetString());
+int Compare(const WCHAR* a, const WCHAR* b) {
+  ItemReader x(a), y(b);
   for (;;) {
     Item i = NextWeighed(x), j = NextWeighed(y);
     if (i.kind != j.kind) return i.kind < j.kind ? -1 : 1;
@@ -171,11 +172,18 @@ int _NaturalCompare(const CString& a, const CString& b) {
         i.kind == Item::kNumber ? CompareNumbers(i, j) : (i.weight > j.weight) - (i.weight < j.weight);
     if (order != 0) return order;
   }
-  AccentReader s(a.GetString()), t(b.GetString());
+  AccentReader s(a), t(b);
   for (;;) {
     char32_t u = 0, v = 0;
     bool more = s.Next(u), moreToo = t.Next(v);
     if (!more || !moreToo) return more == moreToo ? 0 : more ? 1 : -1;
     if (u != v) return u < v ? -1 : 1;
   }
+}
+
+}  // namespace zorvplatform::natural
+
+int _NaturalCompare(const CString& a, const CString& b) {
+  if (auto order = zorvplatform::os::SystemNaturalCompare(a.GetString(), b.GetString())) return *order;
+  return zorvplatform::natural::Compare(a.GetString(), b.GetString());
 }

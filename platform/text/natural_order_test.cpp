@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libplatform/core.h"
+#include "platform/text/natural_order.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -18,10 +19,24 @@ struct Row {
   int want;
 };
 
-void ExpectOrder(const Row& row) {
+// `compare` is _NaturalCompare (the system's order where it has one) or
+// the library's own order.
+template <class Compare>
+void ExpectOrder(const Row& row, Compare compare) {
   SCOPED_TRACE(testsupport::U8(row.a) + " vs " + testsupport::U8(row.b));
-  EXPECT_EQ(Sign(_NaturalCompare(row.a, row.b)), row.want);
-  EXPECT_EQ(Sign(_NaturalCompare(row.b, row.a)), -row.want);
+  EXPECT_EQ(Sign(compare(row.a, row.b)), row.want);
+  EXPECT_EQ(Sign(compare(row.b, row.a)), -row.want);
+}
+
+int Exported(const WCHAR* a, const WCHAR* b) { return _NaturalCompare(a, b); }
+
+// What every system's natural order gives, the one this build exports.
+TEST(NaturalCompare, ExportedOrdersLikeAFileBrowser) {
+  Row rows[] = {
+      {_T("file2"), _T("file10"), -1}, {_T("File1"), _T("file1"), 0}, {_T("a"), _T("B"), -1},
+      {_T("x9y"), _T("x10a"), -1},     {_T("2"), _T("a"), -1},        {_T("v1.10"), _T("v1.9"), 1},
+  };
+  for (const auto& row : rows) ExpectOrder(row, Exported);
 }
 
 TEST(NaturalCompare, OrdersLikeAFileBrowser) {
@@ -38,7 +53,7 @@ TEST(NaturalCompare, OrdersLikeAFileBrowser) {
       {_T("v1.10"), _T("v1.9"), 1},
       {_T("99999999999999999999999"), _T("100000000000000000000000"), -1},
   };
-  for (const auto& row : rows) ExpectOrder(row);
+  for (const auto& row : rows) ExpectOrder(row, zorvplatform::natural::Compare);
 }
 
 TEST(NaturalCompare, EveryScriptAccentsAndSymbols) {
@@ -81,7 +96,7 @@ TEST(NaturalCompare, EveryScriptAccentsAndSymbols) {
       {_T("\u00e9t\u00e9 10"), _T("ete 9"), 1},
       {_T("a01b"), _T("a1c"), -1},
   };
-  for (const auto& row : rows) ExpectOrder(row);
+  for (const auto& row : rows) ExpectOrder(row, zorvplatform::natural::Compare);
 }
 
 // A sort needs a consistent order: antisymmetric and transitive over texts
@@ -99,12 +114,12 @@ TEST(NaturalCompare, IsAConsistentOrder) {
   }
   for (const auto& x : texts)
     for (const auto& y : texts) {
-      int xy = Sign(_NaturalCompare(x, y));
-      ASSERT_EQ(xy, -Sign(_NaturalCompare(y, x))) << testsupport::U8(x) << " vs " << testsupport::U8(y);
+      int xy = Sign(zorvplatform::natural::Compare(x, y));
+      ASSERT_EQ(xy, -Sign(zorvplatform::natural::Compare(y, x))) << testsupport::U8(x) << " vs " << testsupport::U8(y);
       if (xy > 0) continue;
       for (const auto& z : texts) {
-        if (Sign(_NaturalCompare(y, z)) > 0) continue;
-        ASSERT_LE(Sign(_NaturalCompare(x, z)), 0)
+        if (Sign(zorvplatform::natural::Compare(y, z)) > 0) continue;
+        ASSERT_LE(Sign(zorvplatform::natural::Compare(x, z)), 0)
             << testsupport::U8(x) << " <= " << testsupport::U8(y) << " <= " << testsupport::U8(z);
       }
     }

@@ -578,7 +578,93 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeWindowsAvx512(const unsigned char* s, std
   return static_cast<std::size_t>(o - out);
 }
 
+// The same for texts of at most 16 bytes, in one step and without a loop:
+// one 16-bit lane per byte in a 256-bit register. The low surrogate of a
+// 4-byte character is formed in the lane after its lead from the bytes two
+// and three after that lane, so no lanes move before the compression. The
+// forms out of range are found from the values: an overlong 2- or 3-byte
+// form is below 0x80 or 0x800, a 3-byte one in 0xD800-0xDFFF is a surrogate,
+// and a 4-byte one is in range exactly when its high surrogate is one
+// (0xD800-0xDBFF).
+PLATFORM_UTF8_AVX512 std::size_t DecodeShortAvx512(const unsigned char* s, std::size_t n, char16_t* out) {
+  const auto in = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, static_cast<unsigned>(n)));
+  const __m128i v = _mm_maskz_loadu_epi8(in, s);
+  // Bytes 0x80-0xBF are the signed bytes below -64.
+  const std::uint32_t continuation = _mm_cmplt_epi8_mask(v, _mm_set1_epi8(-64));
+  const std::uint32_t from_c0 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xC0)));
+  const std::uint32_t from_e0 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xE0)));
+  const std::uint32_t from_f0 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xF0)));
+  const std::uint32_t from_f8 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xF8)));
+  const std::uint32_t lead2 = from_c0 & ~from_e0, lead3 = from_e0 & ~from_f0, lead4 = from_f0 & ~from_f8;
+  const std::uint32_t announced = (lead2 | lead3 | lead4) << 1 | (lead3 | lead4) << 2 | lead4 << 3;
+  // Bytes past the text (zeros, and everything past the 16) are starts.
+  const std::uint32_t starts = ~(continuation & announced) | 1;
+  const std::uint32_t s1 = starts >> 1, s2 = starts >> 2, s3 = starts >> 3, s4 = starts >> 4;
+  // ASCII, and leads followed by the continuation bytes they announce.
+  const std::uint32_t whole = (~(continuation | from_c0)) | (lead2 & ~s1 & s2) | (lead3 & ~s1 & ~s2 & s3) |
+                              (lead4 & ~s1 & ~s2 & ~s3 & s4);
+  const __m256i six_bits = _mm256_set1_epi16(0x3F);
+  const __m256i b0 = _mm256_cvtepu8_epi16(v);
+  const __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 1)), six_bits);
+  const __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 2)), six_bits);
+  const __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
+  const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+  const __m256i high_unit = _mm256_add_epi16(
+      _mm256_set1_epi16(static_cast<short>(0xD7C0)),
+      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x07)), 8),
+                                      _mm256_slli_epi16(b1, 2)),
+                      _mm256_srli_epi16(b2, 4)));
+  const __m256i surrogate_bits = _mm256_set1_epi16(static_cast<short>(0xD800));
+  const std::uint32_t out_of_range =
+      _mm256_mask_cmplt_epu16_mask(static_cast<__mmask16>(lead2), two, _mm256_set1_epi16(0x80)) |
+      _mm256_mask_cmplt_epu16_mask(static_cast<__mmask16>(lead3), three, _mm256_set1_epi16(0x800)) |
+      _mm256_mask_cmpeq_epi16_mask(static_cast<__mmask16>(lead3),
+                                   _mm256_and_si256(three, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                   surrogate_bits) |
+      _mm256_mask_cmpneq_epi16_mask(static_cast<__mmask16>(lead4),
+                                    _mm256_and_si256(high_unit, _mm256_set1_epi16(static_cast<short>(0xFC00))),
+                                    surrogate_bits);
+  std::uint32_t chars = starts & in;
+  const std::uint32_t bad = chars & (~whole | out_of_range);
+  chars &= (bad & (0 - bad)) - 1;  // those before the first fault (all when there is none)
+  // In the lane after a lead of four bytes: its bytes two and three are this
+  // lane's bytes one and two.
+  const __m256i low_unit = _mm256_or_si256(
+      _mm256_set1_epi16(static_cast<short>(0xDC00)),
+      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b1, _mm256_set1_epi16(0x0F)), 6), b2));
+  const auto pairs = static_cast<__mmask16>(chars & lead4);
+  __m256i units = _mm256_mask_mov_epi16(b0, static_cast<__mmask16>(lead2), two);
+  units = _mm256_mask_mov_epi16(units, static_cast<__mmask16>(lead3), three);
+  units = _mm256_mask_mov_epi16(units, pairs, high_unit);
+  units = _mm256_mask_mov_epi16(units, static_cast<__mmask16>(pairs << 1), low_unit);
+  const auto keep = static_cast<__mmask16>(chars | static_cast<std::uint32_t>(pairs) << 1);
+  const unsigned count = static_cast<unsigned>(__builtin_popcount(keep));
+  _mm256_mask_storeu_epi16(out, static_cast<__mmask16>(_bzhi_u32(0xFFFFu, count)),
+                           _mm256_maskz_compress_epi16(keep, units));
+  return count;
+}
+
 #endif
+
+// Whether DecodeValidPrefix takes n bytes in one step, without a branch per
+// character.
+bool DecodesInOneStep(std::size_t n) {
+#if PLATFORM_UTF8_SSSE3
+  return n <= 16 && HasAvx512();
+#else
+  (void)n;
+  return false;
+#endif
+}
+
+// DecodeValidPrefix for texts where DecodesInOneStep holds.
+std::size_t DecodeInOneStep(const unsigned char* s, std::size_t n, char16_t* out) {
+#if PLATFORM_UTF8_SSSE3
+  return DecodeShortAvx512(s, n, out);
+#else
+  return DecodeByLead<true>(s, n, out);
+#endif
+}
 
 }  // namespace
 
@@ -589,6 +675,8 @@ std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* o
   if (n >= 32) {
     if (HasAvx512()) return DecodeWindowsAvx512(s, n, out);
     if (HasSsse3()) return DecodeBlocksSsse3(s, n, out);
+  } else if (DecodesInOneStep(n)) {
+    return DecodeShortAvx512(s, n, out);
   }
 #endif
   return DecodeByLead<true>(s, n, out);
@@ -671,15 +759,17 @@ std::u16string CUtf8String::ToWide(const char* text) {
   if (text == nullptr) return {};
   std::size_t n = std::strlen(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
-  // A short text may fit in the string's own storage (7 units); a longer
-  // valid one never does, and is converted where it ends up.
-  if (n <= kShortText) {
+  // A short text may fit in the string's own storage (7 units), so it is
+  // converted through a buffer on the stack, unless it is taken in one step:
+  // then the string is made first, which does not wait for the unit count.
+  // A longer valid text never fits, and is converted where it ends up.
+  const bool one_step = DecodesInOneStep(n);
+  if (n <= kShortText && !one_step) {
     char16_t buffer[kShortText];
     return std::u16string(buffer, DecodeValidPrefix(s, n, buffer));
   }
-  std::u16string wide;
-  wide.resize(n);
-  wide.resize(DecodeValidPrefix(s, n, wide.data()));
+  std::u16string wide(n, u'\0');
+  wide.resize(one_step ? DecodeInOneStep(s, n, wide.data()) : DecodeValidPrefix(s, n, wide.data()));
   return wide;
 }
 

@@ -381,9 +381,11 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
                                            "\xE2\x82"
                                            "a"};
   std::mt19937 rng(7);
-  for (int round = 0; round < 30000; ++round) {
+  // The last rounds are texts of at most 20 bytes, which short inputs take
+  // in one step.
+  for (int round = 0; round < 40000; ++round) {
     std::string s;
-    std::size_t length = rng() % 200;
+    std::size_t length = round < 30000 ? rng() % 200 : rng() % 20;
     while (s.size() < length) s += pieces[rng() % pieces.size()];
     if (rng() % 3) s.insert(rng() % (s.size() + 1), faults[rng() % faults.size()]);
     if (rng() % 3 == 0) s.resize(rng() % (s.size() + 1));

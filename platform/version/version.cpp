@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/core/little_endian.h"
 #include "platform/os/module.h"
+#include "platform/os/version_source.h"
 #include "platform/version/version_resource.h"
 
 #ifndef PLATFORM_BUILD_DATE
@@ -103,7 +105,11 @@ void CVersionInfo::ReadRecord(const CString& path) {
   try {
     std::vector<unsigned char> block;
     ImageKind kind;
-    {
+    if (auto system = zorvplatform::os::SystemVersionRecord(zorvplatform::NameToUtf8(path.View()))) {
+      // The system reads executables (PE images) itself.
+      block = std::move(*system);
+      kind = block.empty() ? ImageKind::kNone : ImageKind::kPe;
+    } else {
       CFile file;
       if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, nullptr)) return;
       FileSource source(file);
