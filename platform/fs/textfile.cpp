@@ -17,8 +17,11 @@ FILE* OpenText(const CString& path, os::TextOpen mode, unsigned int bufferSize) 
   if (path.IsEmpty()) return nullptr;
   FILE* stream = os::OpenTextStream(fs::Native(path.View()), mode);
   if (stream == nullptr) return nullptr;
-  // The C library allocates the buffer; it takes 2 bytes to INT_MAX.
-  if (bufferSize != 0) setvbuf(stream, nullptr, _IOFBF, std::clamp(bufferSize, 2u, static_cast<unsigned>(INT_MAX)));
+  // The C library allocates the buffer; it takes 2 bytes to INT_MAX, and a
+  // stream of UTF-16 units wants an even count (some runtimes fail to read
+  // through an odd one rather than round it).
+  if (bufferSize != 0)
+    setvbuf(stream, nullptr, _IOFBF, std::clamp(bufferSize, 2u, static_cast<unsigned>(INT_MAX)) & ~1u);
   return stream;
 }
 

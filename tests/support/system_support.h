@@ -11,8 +11,8 @@
 namespace testsupport {
 
 // Makes a symbolic link at `link` to `target` (absolute, or relative to the
-// link's folder). False where this process may not make links: Windows
-// without the privilege, and Wine.
+// link's folder). False where this process may not make links (Windows
+// without the privilege) or the system does not report them as links (Wine).
 bool MakeSymlink(const std::string& target, const std::string& link);
 // Whether `path` itself is a symbolic link.
 bool IsSymlink(const std::string& path);
@@ -75,6 +75,6 @@ class LoadedLibrary {
 #define MAKE_SYMLINK_OR_SKIP(target, link)                                                     \
   do {                                                                                          \
     if (!::testsupport::MakeSymlink(target, link))                                              \
-      GTEST_SKIP() << "this process may not make symbolic links here (Windows needs a privilege" \
-                      " for them; Wine makes none)";                                            \
+      GTEST_SKIP() << "no symbolic links here (Windows needs a privilege for them; Wine does" \
+                      " not report them as links)";                                             \
   } while (0)

@@ -252,7 +252,7 @@ Status ReplaceWithStart(int fd, std::uint64_t oldSize, std::string_view start) {
 }  // namespace
 
 Result<FileHandle> linux_backend::OpenTextFile(const std::string& path, TextOpen mode, std::string_view start,
-                                              std::string* head) {
+                                               std::string* head) {
   if (mode == TextOpen::Read) {
     auto fd = OpenNotDirectory(path, O_RDONLY);
     if (!fd) return fd.status();

@@ -103,8 +103,7 @@ class TextStream {
       offset = position_;
       return true;
     }
-    if (offset == 0 && whence == SEEK_SET && mode_ == TextOpen::Read &&
-        SeekFile(file_, 0, SeekFrom::Begin)) {
+    if (offset == 0 && whence == SEEK_SET && mode_ == TextOpen::Read && SeekFile(file_, 0, SeekFrom::Begin)) {
       *this = TextStream(file_, mode_, encoding_, stream_);
       DropPending(stream_);
       return true;

@@ -24,9 +24,12 @@ namespace {
 // on Linux; reading and writing follow the sharing asked for.
 DWORD ShareModeOf(Sharing sharing) {
   switch (sharing) {
-    case Sharing::None: return FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    case Sharing::DenyWrite: return FILE_SHARE_READ | FILE_SHARE_DELETE;
-    case Sharing::Exclusive: return FILE_SHARE_DELETE;
+    case Sharing::None:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    case Sharing::DenyWrite:
+      return FILE_SHARE_READ | FILE_SHARE_DELETE;
+    case Sharing::Exclusive:
+      return FILE_SHARE_DELETE;
   }
   return 0;
 }
@@ -34,7 +37,8 @@ DWORD ShareModeOf(Sharing sharing) {
 // A refused open of a directory is reported as such.
 Status OpenFailure(const std::string& path) {
   const Status failure = LastError();
-  if (failure.error() == ERROR_ACCESS_DENIED && win32::IsDirectoryPath(path)) return Status(kErrorIsDirectory);
+  if (failure.error() == ERROR_ACCESS_DENIED && win32::IsDirectoryPath(path))
+    return Status(kErrorIsDirectory);
   return failure;
 }
 
@@ -55,8 +59,8 @@ Result<FileHandle> OpenShared(const std::string& path, const OpenRequest& reques
   }
   // The sharing of others is checked before anything is created or cut, so a
   // conflicting open changes nothing.
-  HANDLE handle = ::CreateFileW(WidePath(path).c_str(), access, ShareModeOf(request.sharing), nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(WidePath(path).c_str(), access, ShareModeOf(request.sharing), nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailure(path);
   return HandleOf(handle);
 }
@@ -108,7 +112,9 @@ Status WriteFull(FileHandle handle, const void* buffer, std::size_t count) {
 }
 
 Result<std::uint64_t> SeekFile(FileHandle handle, std::int64_t offset, SeekFrom from) {
-  const DWORD method = from == SeekFrom::Begin ? FILE_BEGIN : from == SeekFrom::Current ? FILE_CURRENT : FILE_END;
+  const DWORD method = from == SeekFrom::Begin     ? FILE_BEGIN
+                       : from == SeekFrom::Current ? FILE_CURRENT
+                                                   : FILE_END;
   LARGE_INTEGER distance{}, position{};
   distance.QuadPart = offset;
   if (!::SetFilePointerEx(Native(handle), distance, &position, method)) {
@@ -125,7 +131,9 @@ Result<std::uint64_t> FileLength(FileHandle handle) {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-Status SetFileLength(FileHandle handle, std::uint64_t length) { return win32::SetLength(Native(handle), length); }
+Status SetFileLength(FileHandle handle, std::uint64_t length) {
+  return win32::SetLength(Native(handle), length);
+}
 
 Status FlushFile(FileHandle handle) { return ::FlushFileBuffers(Native(handle)) ? Status() : LastError(); }
 
@@ -149,7 +157,8 @@ Status RemoveFile(const std::string& path) {
 }
 
 Status RenameFile(const std::string& from, const std::string& to) {
-  if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return Status();
   const Status failure = LastError();
   if (failure.error() == ERROR_ACCESS_DENIED && win32::IsDirectoryPath(to) && !win32::IsDirectoryPath(from))

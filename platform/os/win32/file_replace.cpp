@@ -46,14 +46,16 @@ std::string ResolvedPath(const std::string& path) {
   const DWORD attributes = win32::AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
   HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return path;
   std::wstring final(MAX_PATH, L'\0');
-  DWORD n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+  DWORD n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                        FILE_NAME_NORMALIZED);
   if (n >= final.size()) {
     final.resize(n + 1);
-    n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                    FILE_NAME_NORMALIZED);
   }
   ::CloseHandle(handle);
   if (n == 0 || n >= final.size()) return path;
@@ -65,7 +67,8 @@ std::string RandomSuffix() {
   unsigned char bytes[6] = {};
   if (!RandomBytes(bytes, sizeof bytes)) {
     // Unlikely; the tick count and thread still keep names apart.
-    const unsigned long long mix = ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentThreadId()) << 20);
+    const unsigned long long mix =
+        ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentThreadId()) << 20);
     for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
   }
   static const char kHex[] = "0123456789abcdef";
@@ -79,8 +82,8 @@ std::string RandomSuffix() {
 
 // Errors that mean "not allowed here" rather than "went wrong".
 bool IsRefusal(ErrorCode error) {
-  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_PRIVILEGE_NOT_HELD ||
-         error == ERROR_WRITE_PROTECT;
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_WRITE_PROTECT;
 }
 
 // A new, empty file in a folder that nobody else may read or write while
@@ -131,8 +134,8 @@ Result<Temporary> CreateTemporary(const std::string& folder, const std::string& 
   for (int attempt = 0; attempt < 100; ++attempt) {
     Temporary temp;
     temp.path = folder + stem + RandomSuffix() + ".tmp";
-    temp.handle = ::CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, attributes, nullptr);
+    temp.handle = ::CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return temp;
     failure = LastError();
     temp.path.clear();
@@ -213,8 +216,8 @@ Status RenameOverOpenFile(const Temporary& temp, const std::string& name) {
 }
 
 // The attributes a replacement keeps of the file it replaces.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 }  // namespace
 
@@ -223,7 +226,8 @@ Status ReplaceFileContent(FileHandle handle, const std::string& path, const void
   if (!::GetFileInformationByHandle(Native(handle), &old)) return LastError();
   // A read-only file is not replaced by a writable one: its content is
   // rewritten through the handle its caller could open for writing.
-  if ((old.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return RewriteInPlace(Native(handle), data, count);
+  if ((old.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return RewriteInPlace(Native(handle), data, count);
   std::string target = ResolvedPath(path), folder, name;
   SplitFolder(target, folder, name);
   const DWORD attributes = (old.dwFileAttributes & kKeptAttributes) | FILE_ATTRIBUTE_NORMAL;

@@ -1,5 +1,7 @@
 // Windows file backend: the system's own share modes, replacing a file that
 // others hold open, lock files and the C runtime's Unicode text streams.
+#include "platform/os/file.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <filesystem>
 
 #include "gtest/gtest.h"
-#include "platform/os/file.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
@@ -37,8 +38,8 @@ std::wstring WideOf(const std::string& utf8) {
 // A raw open by another program that lets others read and write but not
 // rename or delete the file.
 HANDLE OpenWithoutDeleteSharing(const std::string& path) {
-  return CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::size_t EntriesIn(const std::string& folder) {
@@ -58,12 +59,30 @@ TEST(Win32File, SharingIsTheSystemsOwn) {
     OpenRequest first, second;
     bool second_opens;
   } rows[] = {
-      {"deny-write reader lets a reader in", {Access::Read, Sharing::DenyWrite}, {Access::Read, Sharing::None}, true},
-      {"deny-write reader keeps a writer out", {Access::Read, Sharing::DenyWrite}, {Access::ReadWrite, Sharing::None}, false},
-      {"exclusive keeps a reader out", {Access::ReadWrite, Sharing::Exclusive}, {Access::Read, Sharing::None}, false},
-      {"a writer keeps out a reader that denies writing", {Access::Write, Sharing::None}, {Access::Read, Sharing::DenyWrite}, false},
-      {"two openers that let others do anything", {Access::ReadWrite, Sharing::None}, {Access::ReadWrite, Sharing::None}, true},
-      {"truncating open against a deny-write reader", {Access::Read, Sharing::DenyWrite}, {Access::ReadWrite, Sharing::None, true, true}, false},
+      {"deny-write reader lets a reader in",
+       {Access::Read, Sharing::DenyWrite},
+       {Access::Read, Sharing::None},
+       true},
+      {"deny-write reader keeps a writer out",
+       {Access::Read, Sharing::DenyWrite},
+       {Access::ReadWrite, Sharing::None},
+       false},
+      {"exclusive keeps a reader out",
+       {Access::ReadWrite, Sharing::Exclusive},
+       {Access::Read, Sharing::None},
+       false},
+      {"a writer keeps out a reader that denies writing",
+       {Access::Write, Sharing::None},
+       {Access::Read, Sharing::DenyWrite},
+       false},
+      {"two openers that let others do anything",
+       {Access::ReadWrite, Sharing::None},
+       {Access::ReadWrite, Sharing::None},
+       true},
+      {"truncating open against a deny-write reader",
+       {Access::Read, Sharing::DenyWrite},
+       {Access::ReadWrite, Sharing::None, true, true},
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

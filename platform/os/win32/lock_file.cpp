@@ -21,6 +21,15 @@ bool MayBeReleasedJustNow(const std::wstring& path) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_FILE_NOT_FOUND;
 }
 
+// True when the open file is a symbolic link or a junction (other reparse
+// points, such as files a cloud service keeps, are files like any other).
+bool IsLink(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
 }  // namespace
 
 Result<HeldLockFile> TryLockFile(const std::string& path) {
@@ -47,7 +56,7 @@ Result<HeldLockFile> TryLockFile(const std::string& path) {
     Status refused;
     if (!::GetFileInformationByHandle(handle, &info))
       refused = win32::LastError();
-    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    else if (IsLink(handle, info))
       refused = Status(ERROR_CANT_ACCESS_FILE);
     if (!refused) {
       ::CloseHandle(handle);

@@ -16,8 +16,12 @@
 namespace zorvplatform::os::win32 {
 
 // A FileHandle is the HANDLE's value; kNoFile is INVALID_HANDLE_VALUE.
-inline HANDLE Native(FileHandle handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
-inline FileHandle HandleOf(HANDLE handle) { return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle)); }
+inline HANDLE Native(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+inline FileHandle HandleOf(HANDLE handle) {
+  return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle));
+}
 
 inline Status LastError() {
   const DWORD error = ::GetLastError();

@@ -1,8 +1,9 @@
 // The platform's answers for the differential check: the Windows calls the
 // Linux build stands in for.
+#include <windows.h>
+// After <windows.h>, which they need.
 #include <oleauto.h>
 #include <shlwapi.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>

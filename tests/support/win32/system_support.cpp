@@ -152,7 +152,16 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
-  std::wstring line = CommandLine(argv);
+  // A program named by a path is started by its full path: the system does
+  // not search "/"-separated forms.
+  std::vector<std::string> args = argv;
+  if (!args.empty() && args[0].find_first_of("/\\") != std::string::npos) {
+    std::wstring program = Wide(args[0]);
+    wchar_t full[32768];
+    DWORD n = GetFullPathNameW(program.c_str(), 32768, full, nullptr);
+    if (n > 0 && n < 32768) args[0] = Utf8(std::wstring(full, n));
+  }
+  std::wstring line = CommandLine(args);
   BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   for (HANDLE child_end : {in_read, out_write, err_write}) CloseHandle(child_end);
   if (!started) {
@@ -265,7 +274,15 @@ bool LimitFileSize(std::uint64_t) { return false; }
 
 namespace testsupport {
 
+// Wine makes links, but its directory listings and status calls do not
+// report them as reparse points, so no test about links can hold there.
+bool IsWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 bool MakeSymlink(const std::string& target, const std::string& link) {
+  if (IsWine()) return false;
   std::wstring to = Wide(target);
   for (wchar_t& c : to)
     if (c == L'/') c = L'\\';
