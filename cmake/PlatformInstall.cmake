@@ -31,9 +31,22 @@ install(FILES ${PROJECT_BINARY_DIR}/platformConfig.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/platform COMPONENT development)
 
 # What a static link needs besides the library: the system's libraries.
+set(PLATFORM_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(PLATFORM_PC_CFLAGS_PRIVATE "")
 if(WIN32)
   list(TRANSFORM PLATFORM_SYSTEM_LIBS PREPEND -l OUTPUT_VARIABLE system_libs)
   string(JOIN " " PLATFORM_PC_LIBS_PRIVATE ${system_libs})
+  # A Windows package is unpacked wherever its user likes (and
+  # `cmake --install --prefix` moves it): the prefix is found from the .pc
+  # file's own folder. The static library's callers import nothing, which
+  # the headers learn from PLATFORM_STATIC (`pkg-config --static`, linked
+  # with -static so that the linker takes libplatform.a, not the DLL's
+  # import library).
+  file(RELATIVE_PATH pc_to_prefix
+    "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(PLATFORM_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+  set(PLATFORM_PC_CFLAGS_PRIVATE "\nCflags.private: -DPLATFORM_STATIC")
 else()
   set(PLATFORM_PC_LIBS_PRIVATE "-ldl -lpthread")
 endif()

@@ -10,7 +10,10 @@ string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR "${PLATFORM_MINGW_TRIPLE}")
 set(CMAKE_C_COMPILER ${PLATFORM_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${PLATFORM_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${PLATFORM_MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${PLATFORM_MINGW_TRIPLE})
+# Only the target's own folders are searched, never the host's; prefixes
+# named on the command line (CMAKE_PREFIX_PATH: a Windows install of a
+# package such as this library's) hold the target's files too.
+set(CMAKE_FIND_ROOT_PATH /usr/${PLATFORM_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
