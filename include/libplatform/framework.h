@@ -28,15 +28,7 @@
 // Base types
 
 #if defined(_WIN32)
-// The interface is wide throughout, so the system's macros take their wide
-// forms (LoadString is LoadStringW, as in every Unicode program).
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
-#endif
-#include <windows.h>
+#include "libplatform/os/win32/system_types.h"
 #define PLATFORM_WIDE_(x) L##x
 #else
 using WCHAR = char16_t;
