@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "libplatform/core.h"
+#include "tests/support/process_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -53,8 +54,10 @@ TEST(CFile, OpenFailuresGiveCauses) {
   testsupport::TempDir dir;
   CFile file;
   EXPECT_EQ(OpenCause(file, dir.WPath("missing"), CFile::modeRead), CFileException::fileNotFound);
+  // A missing folder has the system's own cause: ENOENT on Linux,
+  // ERROR_PATH_NOT_FOUND on Windows.
   EXPECT_EQ(OpenCause(file, dir.WPath("no/such/dir/x"), CFile::modeCreate | CFile::modeReadWrite),
-            CFileException::fileNotFound);
+            testsupport::kWindowsBuild ? CFileException::badPath : CFileException::fileNotFound);
   EXPECT_EQ(OpenCause(file, CString(dir.WPath("")), CFile::modeRead),
             CFileException::accessDenied);  // a folder
   EXPECT_EQ(OpenCause(file, CString(), CFile::modeRead), CFileException::fileNotFound);
@@ -73,6 +76,13 @@ TEST(CFile, ShareModesConflictAsOnWindows) {
   testsupport::TempDir dir;
   dir.WriteFile("f", "data");
   CString path = dir.WPath("f");
+  // Windows checks both ways: the new open's access against what every
+  // holder shares, and every holder's access against what the new open
+  // shares. Linux holds back only the library's own opens, with a shared
+  // lock for an open that denies writing and an exclusive one for an open
+  // that writes or shares nothing; an open that reads and shares everything
+  // takes no lock. Two rows differ for that.
+  constexpr bool kWindows = testsupport::kWindowsBuild;
   struct Row {
     UINT first, second;
     int cause;
@@ -82,9 +92,16 @@ TEST(CFile, ShareModesConflictAsOnWindows) {
        CFileException::sharingViolation},
       {CFile::modeReadWrite | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyWrite,
        CFileException::sharingViolation},
-      {CFile::modeReadWrite | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone, 0},
-      {CFile::modeReadWrite | CFile::shareDenyNone, CFile::modeWrite | CFile::shareDenyNone,
+      {CFile::modeRead | CFile::shareDenyWrite, CFile::modeRead | CFile::shareDenyNone, 0},
+      {CFile::modeRead | CFile::shareDenyWrite, CFile::modeWrite | CFile::shareDenyNone,
        CFileException::sharingViolation},
+      // The exclusive holder shares nothing: Linux lets a lock-free reader in.
+      {CFile::modeReadWrite | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone,
+       kWindows ? CFileException::sharingViolation : 0},
+      // Both share everything: two writers on Windows, two exclusive locks on
+      // Linux.
+      {CFile::modeReadWrite | CFile::shareDenyNone, CFile::modeWrite | CFile::shareDenyNone,
+       kWindows ? 0 : CFileException::sharingViolation},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.first << " then " << row.second);
@@ -93,14 +110,20 @@ TEST(CFile, ShareModesConflictAsOnWindows) {
     EXPECT_EQ(OpenCause(b, path, row.second), row.cause);
   }
   // Another process is held back the same way.
-  CFile holder;
-  ASSERT_EQ(OpenCause(holder, path, CFile::modeReadWrite | CFile::shareExclusive), 0);
-  int cause = testsupport::RunInChildProcess([&] {
-    CFile other;
-    CFileException error;
-    return other.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error) ? 0 : error.m_cause;
+  testsupport::ChildProcess holder([&] {
+    CFile file;
+    if (OpenCause(file, path, CFile::modeReadWrite | CFile::shareExclusive) != 0) return 1;
+    dir.WriteFile("held", "");
+    return testsupport::WaitFor([&] { return testsupport::LinkExists(dir.Path("done")); },
+                                std::chrono::seconds(30))
+               ? 0
+               : 2;
   });
-  EXPECT_EQ(cause, CFileException::sharingViolation);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::LinkExists(dir.Path("held")); }));
+  CFile other;
+  EXPECT_EQ(OpenCause(other, path, CFile::modeRead | CFile::shareDenyWrite), CFileException::sharingViolation);
+  dir.WriteFile("done", "");
+  EXPECT_EQ(holder.Wait(), 0);
 }
 
 TEST(CFile, CreateDoesNotTruncateAHeldFile) {
@@ -131,9 +154,9 @@ TEST(CFile, CreateTruncatesWhateverTheAccess) {
   ASSERT_EQ(OpenCause(holder, dir.WPath("f"), CFile::modeReadWrite | CFile::shareExclusive), 0);
   EXPECT_EQ(OpenCause(other, dir.WPath("f"), CFile::modeCreate | CFile::modeRead | CFile::shareDenyNone),
             CFileException::sharingViolation);
+  holder.Close();  // Windows lets nobody read the file while it is held
   EXPECT_EQ(dir.ReadFile("f"), "keep me");
   // Once truncated, such a reader holds nothing back.
-  holder.Close();
   ASSERT_EQ(OpenCause(other, dir.WPath("f"), CFile::modeCreate | CFile::modeRead | CFile::shareDenyNone), 0);
   CFile reader;
   EXPECT_EQ(OpenCause(reader, dir.WPath("f"), CFile::modeRead | CFile::shareDenyWrite), 0);

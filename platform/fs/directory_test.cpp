@@ -81,6 +81,16 @@ TEST(DeleteDirectory, RemovesTheWholeTree) {
   dir.WriteFile("t/a/b/\xff\xfe", "");
   FileMakeReadOnly(dir.WPath("t/a/b/3"));
   EXPECT_EQ(DeleteDirectory(dir.WPath("t/")), 1);
+  if (testsupport::kWindowsBuild) {
+    // Windows refuses to delete a read-only file, and the walk ends there;
+    // what it walked before is gone. Linux deletes the name whatever the
+    // file's permissions.
+    EXPECT_TRUE(FileExists(dir.WPath("t/a/b/3")));
+    EXPECT_FALSE(FileExists(dir.WPath("t/1")));
+    EXPECT_FALSE(FileExists(dir.WPath("t/a/.2")));
+    FileMakeWriteable(dir.WPath("t/a/b/3"));
+    EXPECT_EQ(DeleteDirectory(dir.WPath("t/")), 1);
+  }
   EXPECT_FALSE(LinkExists(dir.Path("t")));
   EXPECT_EQ(DeleteDirectory(dir.WPath("t")), 1);  // missing: still 1
 }

@@ -67,9 +67,10 @@ bool FileMove(const WCHAR* from, const WCHAR* to) {
 }
 
 void FileDelete(const WCHAR* path) {
-  // Deleting a name needs no write permission on the file itself on Linux,
-  // so the file's permissions are left as they are.
-  if (FileExists(path)) (void)os::RemoveFile(fs::Native(fs::View(path)));
+  // A read-only file goes too. Its read-only state is cleared only where the
+  // system would refuse the deletion for it, and only on the name itself,
+  // never on what a link points to.
+  if (FileExists(path)) (void)os::RemoveFileEvenIfReadOnly(fs::Native(fs::View(path)));
 }
 
 unsigned long long FileSize(const WCHAR* path) {

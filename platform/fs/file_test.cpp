@@ -132,6 +132,69 @@ TEST(FileDelete, DeletesFilesAndLinksButNotDirectories) {
   EXPECT_FALSE(testsupport::OwnerCanWrite(dir.Path("target"))) << "the link's target is not touched";
 }
 
+TEST(FileNames, DeviceNamesTrailingDotsAndLongPaths) {
+  TempDir dir;
+  dir.MakeDir("sub");
+  // Windows would open a device for a reserved name and drop a trailing dot
+  // or space ("a." is "a"), reaching something else than the name spelled:
+  // such opens fail with a bad path and make nothing. On Linux they are
+  // names like any other.
+  constexpr bool kWindows = testsupport::kWindowsBuild;
+  struct Row {
+    const char* name;
+    int cause;
+  } rows[] = {
+      {"NUL", kWindows ? CFileException::badPath : 0},
+      {"con", kWindows ? CFileException::badPath : 0},
+      {"COM1.txt", kWindows ? CFileException::badPath : 0},
+      {"lpt9 .log.ini", kWindows ? CFileException::badPath : 0},
+      {"CONOUT$", kWindows ? CFileException::badPath : 0},
+      {"trail.", kWindows ? CFileException::badPath : 0},
+      {"trail ", kWindows ? CFileException::badPath : 0},
+      {"sub./x", kWindows ? CFileException::badPath : CFileException::fileNotFound},
+      // Names that only look like them.
+      {"NULL", 0},
+      {"COM10", 0},
+      {"con_", 0},
+      {".hidden", 0},
+      {"sub/./x", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CFile file;
+    CFileException error;
+    const bool opened = file.Open(dir.WPath(row.name), CFile::modeCreate | CFile::modeReadWrite, &error);
+    EXPECT_EQ(opened ? 0 : error.m_cause, row.cause);
+  }
+  if (kWindows) EXPECT_FALSE(FileExists(dir.WPath("trail")));
+  dir.WriteFile("victim", "x");
+  FileDelete(dir.WPath("victim."));  // never "victim"
+  EXPECT_EQ(dir.ReadFile("victim"), "x");
+
+  // Past the classic 260-unit limit of Windows paths, files are made, read,
+  // measured and deleted whole.
+  std::string deep = "long";
+  while (deep.size() < 300) deep += "/" + std::string(40, 'n');
+  CreatePath(dir.WPath(deep));
+  const CString path = dir.WPath(deep + "/f.txt");
+  {
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+    file.Write("12345", 5);
+  }
+  EXPECT_EQ(FileSize(path), 5u);
+  CFile file;
+  ASSERT_TRUE(file.Open(path, CFile::modeRead | CFile::shareDenyWrite));
+  char bytes[8] = {};
+  EXPECT_EQ(file.Read(bytes, sizeof bytes), 5u);
+  EXPECT_STREQ(bytes, "12345");
+  file.Close();
+  FileDelete(path);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(DeleteDirectory(dir.WPath("long")), 1);
+  EXPECT_FALSE(FileExists(dir.WPath("long")));
+}
+
 TEST(FileSize, SmallLargeAndFailures) {
   TempDir dir;
   dir.WriteFile("five", "12345");

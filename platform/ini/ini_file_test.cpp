@@ -446,9 +446,11 @@ TEST_F(IniSavePath, LoadersFindNoFileOrTheWholeNewOne) {
     key.Format(_T("key%d"), i);
     model.WriteValue(_T("S"), key, _T("value"));
   }
-  ASSERT_TRUE(model.Save(Path()));
+  // The model's file form, from a file of its own: a child on Windows runs
+  // the test again up to its ChildProcess, while the saver is at work.
+  ASSERT_TRUE(model.Save(dir_.WPath("model.ini")));
   CIniFile saved;
-  ASSERT_TRUE(saved.Load(Path()));
+  ASSERT_TRUE(saved.Load(dir_.WPath("model.ini")));
   const std::string expected = Dump(saved);
   const std::string stop = dir_.Path("stop");
   auto load = [&] {
@@ -463,27 +465,37 @@ TEST_F(IniSavePath, LoadersFindNoFileOrTheWholeNewOne) {
   std::atomic<int> wrong{0};
   std::vector<std::thread> loaders;
   for (int i = 0; i < 2; ++i) loaders.emplace_back([&] { wrong += load(); });
+  int failedSaves = 0;
   for (int round = 0; round < 100; ++round) {
-    fs::remove(dir_.Path("f.ini"));
-    ASSERT_TRUE(model.Save(Path()));
+    std::error_code ignored;
+    fs::remove(dir_.Path("f.ini"), ignored);
+    try {
+      if (!model.Save(Path())) ++failedSaves;
+    } catch (const zorvplatform::CException&) {  // the loaders are joined first
+      ++failedSaves;
+    }
   }
   dir_.WriteFile("stop", "");
   for (auto& t : loaders) t.join();
+  EXPECT_EQ(failedSaves, 0);
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(other.Wait(), 0);
 }
 
 TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
+  // Each holder says it holds the file with a file of its own: a child on
+  // Windows runs the test again up to its holder, and waits as the parent
+  // did for what the earlier holders said.
   dir_.WriteFile("f.ini", "[S]\nk=v\n");
-  std::string path = dir_.Path("f.ini"), ready = dir_.Path("ready");
+  std::string path = dir_.Path("f.ini");
   {
     testsupport::ChildProcess holder([&] {
       CFile file(W(path), CFile::modeReadWrite | CFile::shareExclusive);
-      dir_.WriteFile("ready", "");
+      dir_.WriteFile("ready1", "");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return 0;
     });
-    ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(ready); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(dir_.Path("ready1")); }));
     auto start = std::chrono::steady_clock::now();
     CIniFile ini;
     ASSERT_TRUE(ini.Load(Path()));
@@ -491,18 +503,17 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
     EXPECT_EQ(Dump(ini), "[S]{=}{k=v}");
     EXPECT_EQ(holder.Wait(), 0);
   }
-  fs::remove(ready);
   // A holder that never lets go: CException(11) once the wait is over (10 s,
   // shortened here).
   EXPECT_EQ(zorvplatform::ini_detail::SharingTimeout(), std::chrono::seconds(10));
   zorvplatform::ini_detail::ScopedSharingTimeout timeout(std::chrono::milliseconds(300));
   testsupport::ChildProcess holder([&] {
     CFile file(W(path), CFile::modeRead | CFile::shareDenyWrite);
-    dir_.WriteFile("ready", "");
+    dir_.WriteFile("ready2", "");
     std::this_thread::sleep_for(std::chrono::seconds(60));
     return 0;
   });
-  ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(ready); }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(dir_.Path("ready2")); }));
   auto start = std::chrono::steady_clock::now();
   CIniFile ini;
   ini.WriteValue(_T("S"), _T("k"), _T("other"));

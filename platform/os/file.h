@@ -72,6 +72,11 @@ Status CloseFile(FileHandle handle);
 // Removes a name that is not a directory (kErrorIsDirectory); a symbolic
 // link itself goes, never what it points to.
 Status RemoveFile(const std::string& path);
+// RemoveFile, also of a file whose read-only state alone keeps it from going
+// (Windows' read-only attribute, which goes first and comes back when the
+// removal fails all the same). A symbolic link's target is not touched.
+// Linux: RemoveFile, since a file's permissions do not guard its name.
+Status RemoveFileEvenIfReadOnly(const std::string& path);
 // Renames, replacing an existing `to` (that is not a directory).
 Status RenameFile(const std::string& from, const std::string& to);
 // Renames `from` (a file or a directory) to `to`, never replacing: an

@@ -194,6 +194,8 @@ Status RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? Status() : LastError();
 }
 
+Status RemoveFileEvenIfReadOnly(const std::string& path) { return RemoveFile(path); }
+
 Status RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? Status() : LastError();
 }

@@ -118,11 +118,14 @@ void DirectoryReader::Close() { state_.reset(); }
 
 Status MakeDirectory(const std::string& path) {
   if (!IsSystemName(path)) return Status(kErrorInvalidArgument);
+  // "a." would make "a".
+  if (!win32::NamesAFile(path)) return Status(ERROR_INVALID_NAME);
   return CreateDirectoryW(win32::SystemPath(path).c_str(), nullptr) ? Status() : LastError();
 }
 
 Status RemoveEmptyDirectory(const std::string& path) {
   if (!IsSystemName(path)) return Status(kErrorInvalidArgument);
+  if (!win32::NamesAFile(path)) return Status(ERROR_INVALID_NAME);
   return RemoveDirectoryW(win32::SystemPath(path).c_str()) ? Status() : LastError();
 }
 

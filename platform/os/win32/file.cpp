@@ -47,6 +47,9 @@ Status OpenFailure(const std::string& path) {
 // ---- opening with share modes
 
 Result<FileHandle> OpenShared(const std::string& path, const OpenRequest& request) {
+  // A device name or a trailing dot would open something else than the
+  // file the path spells.
+  if (!win32::NamesAFile(path)) return Status(ERROR_INVALID_NAME);
   DWORD access = request.access == Access::Read    ? GENERIC_READ
                  : request.access == Access::Write ? GENERIC_WRITE
                                                    : GENERIC_READ | GENERIC_WRITE;
@@ -145,6 +148,8 @@ Status CloseFile(FileHandle handle) {
 // ---- names
 
 Status RemoveFile(const std::string& path) {
+  // "a." would remove "a".
+  if (!win32::NamesAFile(path)) return Status(ERROR_INVALID_NAME);
   const std::wstring wide = WidePath(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -156,7 +161,25 @@ Status RemoveFile(const std::string& path) {
   return ::DeleteFileW(wide.c_str()) ? Status() : LastError();
 }
 
+Status RemoveFileEvenIfReadOnly(const std::string& path) {
+  const Status removed = RemoveFile(path);
+  if (removed || removed.error() != ERROR_ACCESS_DENIED) return removed;
+  // The attributes of the name itself: those of a link, not of its target.
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return removed;
+  const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (!::SetFileAttributesW(wide.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL)) return removed;
+  if (::DeleteFileW(wide.c_str())) return Status();
+  const Status failure = LastError();
+  (void)::SetFileAttributesW(wide.c_str(), attributes);  // the file stays as it was
+  return failure;
+}
+
 Status RenameFile(const std::string& from, const std::string& to) {
+  if (!win32::NamesAFile(to)) return Status(ERROR_INVALID_NAME);
   if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return Status();
@@ -167,6 +190,7 @@ Status RenameFile(const std::string& from, const std::string& to) {
 }
 
 Status MoveNoReplace(const std::string& from, const std::string& to) {
+  if (!win32::NamesAFile(to)) return Status(ERROR_INVALID_NAME);
   if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) return Status();
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return Status(kErrorExists);

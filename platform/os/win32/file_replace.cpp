@@ -203,7 +203,7 @@ Status RenameOverOpenFile(const Temporary& temp, const std::string& name) {
   };
   constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
   constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
-  const std::wstring wide = WidePath(name);
+  const WString wide = win32::Wide(name);  // a name in the same folder, never a path
   std::vector<unsigned char> buffer(sizeof(RenameInfo) + wide.size() * sizeof(WCHAR));
   auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
   info->flags = kReplaceIfExists | kPosixSemantics;
@@ -271,6 +271,8 @@ NewFile::~NewFile() {
 }
 
 Result<NewFile> CreateNewFile(const std::string& path) {
+  // It could never be put in place under a device name or a trailing dot.
+  if (!win32::NamesAFile(path)) return Status(ERROR_INVALID_NAME);
   auto state = std::make_unique<NewFile::State>();
   state->path = path;
   std::string folder, name;

@@ -46,6 +46,8 @@ bool IsLink(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info, const std::ws
 }  // namespace
 
 Result<HeldLockFile> TryLockFile(const std::string& path) {
+  // "NUL.lck" is the null device, which anybody may open at any time.
+  if (!win32::NamesAFile(path)) return Status(ERROR_INVALID_NAME);
   const std::wstring wide = WidePath(path);
   for (int round = 0; round < 1000; ++round) {
     // Reading, sharing nothing, the file made when missing: a lock file that a

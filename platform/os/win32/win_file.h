@@ -11,6 +11,7 @@
 #include "libplatform/framework.h"
 #include "platform/os/error.h"
 #include "platform/os/file_info.h"
+#include "platform/os/win32/system_path.h"
 #include "platform/os/win32/text_conversion.h"
 
 namespace zorvplatform::os::win32 {
@@ -28,9 +29,10 @@ inline Status LastError() {
   return Status(error == 0 ? ERROR_GEN_FAILURE : static_cast<ErrorCode>(error));
 }
 
-// A UTF-8 path as the system's zero-terminated UTF-16.
+// A UTF-8 path as the system's zero-terminated UTF-16, in the long form
+// when it is too long for the classic limit (SystemPath).
 inline std::wstring WidePath(const std::string& path) {
-  const WString wide = Wide(path);
+  const WString wide = SystemPath(path);
   return std::wstring(wide.begin(), wide.end());
 }
 
