@@ -261,6 +261,7 @@ std::vector<std::string> OracleInputs() {
 }
 
 TEST(Utf8Decode, MatchesPythonStrictDecoder) {
+  SKIP_ON_WINDOWS("runs python3, a tool of the build machine");
   std::vector<std::string> inputs = OracleInputs();
   ASSERT_GT(inputs.size(), 3100u) << "fixture missing: " << SharedData("UTF-8-test.txt");
   std::string request;
