@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 using testsupport::U8;
-using testsupport::kWindowsSystem;
+using testsupport::kWindows;
 using testsupport::W;
 using testsupport::WaitFor;
 using Change = std::pair<unsigned long, std::string>;
@@ -256,7 +256,7 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheFolder) {
        {{1, "a.txt"}}},
   };
   // Linux names are bytes; a Windows name is 16-bit text and has no such form.
-  if (!kWindowsSystem) {
+  if (!kWindows) {
     scenarios.push_back({"names are bytes",
                          kNothing,
                          [](const TempDir& d) { d.WriteFile("w/\xff\xfe.bin", "x"); },
@@ -313,7 +313,7 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
     fs::create_directories(d.Path("out/t/u"));
     d.WriteFile("out/t/u/f", "");
   };
-  if (kWindowsSystem) {
+  if (kWindows) {
     // A move to another folder of the tree is a removal and an addition, and
     // a directory moved in is one addition: what it holds is not listed.
     scenarios.push_back({"rename into a subdirectory", file_and_sub, rename_into_sub,
@@ -390,7 +390,7 @@ TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
     ASSERT_TRUE(monitor.StartWatch());
     row.act(dir);
     Changes seen;
-    ASSERT_TRUE(Collect(monitor, kWindowsSystem ? row.expected_windows : row.expected, seen)) << Show(seen);
+    ASSERT_TRUE(Collect(monitor, kWindows ? row.expected_windows : row.expected, seen)) << Show(seen);
     row.later(dir);
     EXPECT_TRUE(Collect(monitor, row.expected_later, seen)) << Show(seen);
     for (const auto& change : seen) {
@@ -440,7 +440,7 @@ TEST(DirectoryMonitorEx, QueueOverflowDropsTheBatchAndWatchingGoesOn) {
   Changes changes = Plain(monitor.GetChanges());
   // Linux loses the whole queue; Windows delivers the read that completed
   // before its buffer overflowed.
-  if (kWindowsSystem)
+  if (kWindows)
     EXPECT_LT(changes.size(), static_cast<std::size_t>(count));
   else
     EXPECT_EQ(changes, Changes{});
@@ -556,7 +556,7 @@ TEST(FileChangeMonitorEx, KeepsTheChangesOfItsFileOnly) {
 
   Append(dir.Path("other.txt"), "x");
   dir.WriteFile("sub/watched.txt", "x");
-  if (!kWindowsSystem) dir.WriteFile("Watched.txt", "x");  // another name on Linux only
+  if (!kWindows) dir.WriteFile("Watched.txt", "x");  // another name on Linux only
   EXPECT_FALSE(monitor.IsChangePending());
   EXPECT_TRUE(monitor.GetChanges().empty());
 
@@ -619,7 +619,7 @@ TEST(FileChangeMonitorEx, BareNameAndEmptyPath) {
 // platformctl watch
 
 TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
-  if (kWindowsSystem) GTEST_SKIP() << "stops platformctl with SIGINT through the host's timeout";
+  SKIP_ON_WINDOWS("stops platformctl with SIGINT through the build machine's timeout");
   TempDir dir;
   std::atomic<bool> done{false};
   std::thread writer([&] {
@@ -677,9 +677,8 @@ TEST(PlatformctlWatch, RefusesWhatItCannotWatch) {
 }
 
 TEST(PlatformctlWatch, SaysWhenReadyAndEndsRecordsWithNul) {
-  if (kWindowsSystem)
-    GTEST_SKIP() << "runs platformctl from sh with the host's timeout, and names a file with a line break,"
-                    " which a Windows name cannot hold";
+  SKIP_ON_WINDOWS("runs platformctl from sh with the build machine's timeout, and names a file with a line"
+                  " break, which a Windows name cannot hold");
   TempDir dir;
   // The change is made only once the watch says it is ready.
   const char* script = R"(timeout -s INT 1.5 "$1" watch "$2" -0 2>"$2.err" &

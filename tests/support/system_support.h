@@ -11,14 +11,6 @@
 
 namespace testsupport {
 
-// Whether this is the Windows build, for the few expectations where the two
-// systems themselves differ (each use says how).
-#ifdef _WIN32
-inline constexpr bool kWindowsSystem = true;
-#else
-inline constexpr bool kWindowsSystem = false;
-#endif
-
 // Makes a symbolic link at `link` to `target` (absolute, or relative to the
 // link's folder). False where this process may not make links (Windows
 // without the privilege) or the system does not report them as links (Wine).
