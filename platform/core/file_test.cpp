@@ -57,7 +57,7 @@ TEST(CFile, OpenFailuresGiveCauses) {
   // A missing folder has the system's own cause: ENOENT on Linux,
   // ERROR_PATH_NOT_FOUND on Windows.
   EXPECT_EQ(OpenCause(file, dir.WPath("no/such/dir/x"), CFile::modeCreate | CFile::modeReadWrite),
-            testsupport::kWindowsBuild ? CFileException::badPath : CFileException::fileNotFound);
+            testsupport::kWindows ? CFileException::badPath : CFileException::fileNotFound);
   EXPECT_EQ(OpenCause(file, CString(dir.WPath("")), CFile::modeRead),
             CFileException::accessDenied);  // a folder
   EXPECT_EQ(OpenCause(file, CString(), CFile::modeRead), CFileException::fileNotFound);
@@ -82,7 +82,7 @@ TEST(CFile, ShareModesConflictAsOnWindows) {
   // lock for an open that denies writing and an exclusive one for an open
   // that writes or shares nothing; an open that reads and shares everything
   // takes no lock. Two rows differ for that.
-  constexpr bool kWindows = testsupport::kWindowsBuild;
+  constexpr bool kWindows = testsupport::kWindows;
   struct Row {
     UINT first, second;
     int cause;

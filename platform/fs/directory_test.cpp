@@ -81,7 +81,7 @@ TEST(DeleteDirectory, RemovesTheWholeTree) {
   dir.WriteFile("t/a/b/\xff\xfe", "");
   FileMakeReadOnly(dir.WPath("t/a/b/3"));
   EXPECT_EQ(DeleteDirectory(dir.WPath("t/")), 1);
-  if (testsupport::kWindowsBuild) {
+  if (testsupport::kWindows) {
     // Windows refuses to delete a read-only file, and the walk ends there;
     // what it walked before is gone. Linux deletes the name whatever the
     // file's permissions.

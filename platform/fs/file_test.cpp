@@ -139,7 +139,7 @@ TEST(FileNames, DeviceNamesTrailingDotsAndLongPaths) {
   // or space ("a." is "a"), reaching something else than the name spelled:
   // such opens fail with a bad path and make nothing. On Linux they are
   // names like any other.
-  constexpr bool kWindows = testsupport::kWindowsBuild;
+  using testsupport::kWindows;
   struct Row {
     const char* name;
     int cause;

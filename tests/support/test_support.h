@@ -13,14 +13,6 @@
 
 namespace testsupport {
 
-// The Windows build, for the few expectations where what the system itself
-// answers differs between the two (a cause, a share-mode rule).
-#ifdef _WIN32
-inline constexpr bool kWindowsBuild = true;
-#else
-inline constexpr bool kWindowsBuild = false;
-#endif
-
 // A private temporary directory, removed with everything in it. In a child
 // process of ChildProcess on Windows (which has no fork) the directories are
 // the parent's, in the order it made them, and the parent removes them.
