@@ -1,8 +1,10 @@
 // platformctl fs walk and fs lock.
 #include "libplatform/files.h"
+#include "tests/support/path_forms.h"
 #include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
+using testsupport::NativeSeparators;
 using testsupport::RunChild;
 using testsupport::TempDir;
 
@@ -11,9 +13,10 @@ TEST(PlatformctlFiles, WalkListsFilesThenDirectories) {
   ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
   dir.WriteFile("sub/b.txt", "");
   dir.WriteFile("a.log", "");
-  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", dir.path(), "*.txt", "-r"});
+  // Walks report paths with the system's separator.
+  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", NativeSeparators(dir.path()), "*.txt", "-r"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "file " + dir.Path("sub/b.txt") + "\ndir " + dir.Path("sub") + "\n");
+  EXPECT_EQ(r.out, "file " + NativeSeparators(dir.Path("sub/b.txt")) + "\ndir " + NativeSeparators(dir.Path("sub")) + "\n");
 }
 
 TEST(PlatformctlFiles, WalkArguments) {
