@@ -65,8 +65,11 @@ TEST(IsDirectoryEmpty, OnlyFilesCount) {
     std::string path;
     int expected;
   };
-  std::vector<Row> rows = {{dir.Path("empty"), 1},   {dir.Path("onlysub"), 1}, {dir.Path("hidden"), 0},
-                           {dir.Path("missing"), 1}, {"", 1}};
+  std::vector<Row> rows = {{dir.Path("empty"), 1},
+                           {dir.Path("onlysub"), 1},
+                           {dir.Path("hidden"), 0},
+                           {dir.Path("missing"), 1},
+                           {"", 1}};
   // A link counts as a file, where this process can make one.
   dir.MakeDir("link");
   if (testsupport::MakeSymlink("nowhere", dir.Path("link/l"))) rows.push_back({dir.Path("link"), 0});

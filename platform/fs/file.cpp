@@ -107,10 +107,10 @@ FILETIME GetLastModificationTime(const WCHAR* path) {
     return status ? ToFileTime(*status) : FILETIME{0, 0};
   }
   // A folder that is a root keeps its separator.
-  zorvplatform::WStringView folder =
-      slash == zorvplatform::WStringView::npos                     ? _T(".")
-      : slash == 0 || slash + 1 == os::DriveRootLength(p) ? p.substr(0, slash + 1)
-                                                                   : p.substr(0, slash);
+  zorvplatform::WStringView folder = slash == zorvplatform::WStringView::npos ? _T(".")
+                                     : slash == 0 || slash + 1 == os::DriveRootLength(p)
+                                         ? p.substr(0, slash + 1)
+                                         : p.substr(0, slash);
   fs::NamePattern pattern(fs::Native(last));
   os::DirectoryReader reader;
   (void)reader.Open(fs::Native(folder));

@@ -53,7 +53,8 @@ TEST(FileExists, Table) {
       {NativeSeparators(dir.path()).substr(0, 2), true, On::Windows},
   };
   // Links, where this process can make them.
-  if (testsupport::MakeSymlink("missing", dir.Path("dangling")) && testsupport::MakeSymlink("sub", dir.Path("tosub"))) {
+  if (testsupport::MakeSymlink("missing", dir.Path("dangling")) &&
+      testsupport::MakeSymlink("sub", dir.Path("tosub"))) {
     rows.push_back({dir.Path("dangling"), false});
     rows.push_back({dir.Path("tosub/"), true});
   }
@@ -74,21 +75,11 @@ TEST(IsPathUNCShare, Table) {
     const WCHAR* path;
     bool expected;
   } rows[] = {
-      {_T("//a/b"), true},
-      {_T("//srv/share"), true},
-      {_T("//srv/share/"), true},
-      {_T("//srv//share"), true},
-      {_T("//srv/share///"), true},
-      {_T("//ab"), false},
-      {_T("//srv"), false},
-      {_T("//srv/"), false},
-      {_T("//srv/share/dir"), false},
-      {_T("/srv/share"), false},
-      {_T("srv/share"), false},
-      {_T("/////"), false},
-      {_T("\\\\srv\\share"), false},
-      {_T("//srv\\share"), false},
-      {_T(""), false},
+      {_T("//a/b"), true},           {_T("//srv/share"), true},    {_T("//srv/share/"), true},
+      {_T("//srv//share"), true},    {_T("//srv/share///"), true}, {_T("//ab"), false},
+      {_T("//srv"), false},          {_T("//srv/"), false},        {_T("//srv/share/dir"), false},
+      {_T("/srv/share"), false},     {_T("srv/share"), false},     {_T("/////"), false},
+      {_T("\\\\srv\\share"), false}, {_T("//srv\\share"), false},  {_T(""), false},
   };
   for (const auto& row : rows) {
     const zorvplatform::WString path = testsupport::SystemForm(row.path);

@@ -10,8 +10,8 @@ namespace {
 // Only the system's own separator separates; the other system's is one of
 // the characters a portable name may not hold.
 const WCHAR kSeparator = os::kPathSeparator;
-const WCHAR kInvalidNameCharacters[] = {_T('*'), _T('?'), _T('|'),  _T('<'),
-                                        _T('>'), _T('"'), os::kForeignSeparator, 0};
+const WCHAR kInvalidNameCharacters[] = {
+    _T('*'), _T('?'), _T('|'), _T('<'), _T('>'), _T('"'), os::kForeignSeparator, 0};
 
 }  // namespace
 

@@ -108,8 +108,10 @@ TEST(PathValidator, Validate) {
       {_T("C:") + Repeat(_T('/'), 40) + Repeat(_T('x'), 250), kNone, fixed, V::valid,
        _T("C:\\") + Repeat(_T('x'), 250), true, windows},
       // The drive source's answer decides drive paths, in the documented order.
-      {_T("/mnt/e/data"), kNone, IDriveInfo::removable, V::removable_not_allowed, _T("/mnt/e/data"), true, linux},
-      {_T("/mnt/e/data"), V::allow_removable_drive, IDriveInfo::removable, V::valid, _T("/mnt/e/data"), true, linux},
+      {_T("/mnt/e/data"), kNone, IDriveInfo::removable, V::removable_not_allowed, _T("/mnt/e/data"), true,
+       linux},
+      {_T("/mnt/e/data"), V::allow_removable_drive, IDriveInfo::removable, V::valid, _T("/mnt/e/data"), true,
+       linux},
       {_T("/net/x"), kNone, IDriveInfo::network, V::network_not_allowed, _T("/net/x"), true, linux},
       {_T("/net/x"), V::allow_network_drive, IDriveInfo::network, V::valid, _T("/net/x"), true, linux},
       {_T("/x"), kAll, IDriveInfo::not_a_drive_path, V::drive_query_failed, _T("/x"), true, linux},
@@ -119,7 +121,8 @@ TEST(PathValidator, Validate) {
       {_T("/x"), kAll, 42, V::unsupported_drive_type, _T("/x"), true, linux},
       {_T("/x"), kAll, -7, V::unsupported_drive_type, _T("/x"), true, linux},
       {_T("E:\\data"), kNone, IDriveInfo::removable, V::removable_not_allowed, _T("E:\\data"), true, windows},
-      {_T("E:\\data"), V::allow_removable_drive, IDriveInfo::removable, V::valid, _T("E:\\data"), true, windows},
+      {_T("E:\\data"), V::allow_removable_drive, IDriveInfo::removable, V::valid, _T("E:\\data"), true,
+       windows},
       {_T("N:/x"), kNone, IDriveInfo::network, V::network_not_allowed, _T("N:\\x"), true, windows},
       {_T("N:/x"), V::allow_network_drive, IDriveInfo::network, V::valid, _T("N:\\x"), true, windows},
       {_T("C:\\x"), kAll, IDriveInfo::not_a_drive_path, V::drive_query_failed, _T("C:\\x"), true, windows},
@@ -134,7 +137,8 @@ TEST(PathValidator, Validate) {
     const auto form = [&c](const zorvplatform::WString& text) {
       return CString(c.on == On::Both ? testsupport::SystemForm(text) : text);
     };
-    SCOPED_TRACE(U8(form(c.path)) + " flags " + std::to_string(c.flags) + " drive " + std::to_string(c.drive));
+    SCOPED_TRACE(U8(form(c.path)) + " flags " + std::to_string(c.flags) + " drive " +
+                 std::to_string(c.drive));
     FakeDrives drives(c.drive);
     CString path = form(c.path);
     EXPECT_EQ(CPathValidator::Validate(path, c.flags, drives), c.expected);

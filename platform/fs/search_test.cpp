@@ -11,8 +11,8 @@
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
-using testsupport::TempDir;
 using testsupport::NativeSeparators;
+using testsupport::TempDir;
 using testsupport::U8;
 
 namespace {

@@ -10,12 +10,12 @@ using testsupport::SystemForm;
 TEST(PathPlatformctl, Commands) {
   auto parts = RunChild({PLATFORMCTL_PATH, "fs", "path", SystemForm(" /dir/a.b.txt ")});
   EXPECT_EQ(parts.exit_code, 0);
-  EXPECT_EQ(parts.out,
-            "folder:             " + SystemForm("/dir") + "\n"
-            "base name:          a.b\n"
-            "extension:          txt\n"
-            "absolute:           yes\n"
-            "invalid characters: no\n");
+  EXPECT_EQ(parts.out, "folder:             " + SystemForm("/dir") +
+                           "\n"
+                           "base name:          a.b\n"
+                           "extension:          txt\n"
+                           "absolute:           yes\n"
+                           "invalid characters: no\n");
 
   auto share = RunChild(
       {PLATFORMCTL_PATH, "fs", "validate", SystemForm("\\\\server\\share"), "--allow", "unc,relative"});

@@ -28,7 +28,9 @@ Text Swapped(Text text) {
 
 }  // namespace
 
-zorvplatform::WString SystemForm(zorvplatform::WStringView text) { return Swapped(zorvplatform::WString(text)); }
+zorvplatform::WString SystemForm(zorvplatform::WStringView text) {
+  return Swapped(zorvplatform::WString(text));
+}
 std::string SystemForm(std::string text) { return Swapped(std::move(text)); }
 
 std::string MissingDriveRoot() {
