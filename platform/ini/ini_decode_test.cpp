@@ -31,6 +31,7 @@ zorvplatform::WString Decode(const std::string& bytes) {
 // judge of validity (it rejects overlong forms, surrogates and values above
 // U+10FFFF, as the decoder must).
 TEST(IniDecode, Utf8AgainstPython) {
+  SKIP_ON_WINDOWS("runs python3, a tool of the build machine");
   std::mt19937 random(2026);
   const std::vector<std::string> pieces = {"a",
                                            "Z",

@@ -134,6 +134,7 @@ std::string ReadFile(const std::string& path) {
 
 // The checked-in tables are what the generator makes of the Unicode data.
 TEST(NaturalCompare, TablesMatchGenerator) {
+  SKIP_ON_WINDOWS("runs the generator with python3; the checked-in tables are the same sources on both builds");
   const char* shared = std::getenv("PLATFORM_SHARED_DIR");
   std::string data =
       std::string(shared != nullptr ? shared : PLATFORM_SHARED_DIR) + "/data/UnicodeData-9.0.0.txt";

@@ -586,7 +586,8 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeWindowsAvx512(const unsigned char* s, std
 // form is below 0x80 or 0x800, a 3-byte one in 0xD800-0xDFFF is a surrogate,
 // and a 4-byte one is in range exactly when its high surrogate is one
 // (0xD800-0xDBFF).
-PLATFORM_UTF8_AVX512 std::size_t DecodeShortAvx512(const unsigned char* s, std::size_t n, char16_t* out) {
+PLATFORM_UTF8_AVX512 inline std::size_t DecodeShortAvx512(const unsigned char* s, std::size_t n,
+                                                          char16_t* out) {
   const auto in = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, static_cast<unsigned>(n)));
   const __m128i v = _mm_maskz_loadu_epi8(in, s);
   // Bytes 0x80-0xBF are the signed bytes below -64.
@@ -607,8 +608,10 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeShortAvx512(const unsigned char* s, std::
   const __m256i b0 = _mm256_cvtepu8_epi16(v);
   const __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 1)), six_bits);
   const __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 2)), six_bits);
-  const __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
-  const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+  const __m256i two =
+      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
+  const __m256i three =
+      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
   const __m256i high_unit = _mm256_add_epi16(
       _mm256_set1_epi16(static_cast<short>(0xD7C0)),
       _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x07)), 8),
@@ -621,9 +624,9 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeShortAvx512(const unsigned char* s, std::
       _mm256_mask_cmpeq_epi16_mask(static_cast<__mmask16>(lead3),
                                    _mm256_and_si256(three, _mm256_set1_epi16(static_cast<short>(0xF800))),
                                    surrogate_bits) |
-      _mm256_mask_cmpneq_epi16_mask(static_cast<__mmask16>(lead4),
-                                    _mm256_and_si256(high_unit, _mm256_set1_epi16(static_cast<short>(0xFC00))),
-                                    surrogate_bits);
+      _mm256_mask_cmpneq_epi16_mask(
+          static_cast<__mmask16>(lead4),
+          _mm256_and_si256(high_unit, _mm256_set1_epi16(static_cast<short>(0xFC00))), surrogate_bits);
   std::uint32_t chars = starts & in;
   const std::uint32_t bad = chars & (~whole | out_of_range);
   chars &= (bad & (0 - bad)) - 1;  // those before the first fault (all when there is none)
@@ -644,6 +647,36 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeShortAvx512(const unsigned char* s, std::
   return count;
 }
 
+// The length of the zero-terminated `text` when its terminator is among its
+// first 32 bytes, found by one load; SIZE_MAX otherwise. The load is masked
+// to the memory page of text[0]: bytes past the terminator in that page are
+// read (and ignored), never a byte of another page, so it cannot fault.
+// It and its callers are kept from the sanitizers, which would take that for
+// a read past the end.
+#if defined(__clang__)
+#define PLATFORM_UTF8_UNCHECKED_READS __attribute__((no_sanitize("address", "hwaddress", "memory", "thread")))
+#else
+#define PLATFORM_UTF8_UNCHECKED_READS __attribute__((no_sanitize("address", "hwaddress", "thread")))
+#endif
+PLATFORM_UTF8_UNCHECKED_READS PLATFORM_UTF8_AVX512 inline std::size_t ShortTextLength(const char* text) {
+  constexpr std::uintptr_t kPage = 4096;  // the smallest page size of x86-64
+  const std::uintptr_t to_page_end = kPage - (reinterpret_cast<std::uintptr_t>(text) & (kPage - 1));
+  const auto readable =
+      static_cast<__mmask32>(to_page_end >= 32 ? ~0u : _bzhi_u32(~0u, static_cast<unsigned>(to_page_end)));
+  const __m256i v = _mm256_maskz_loadu_epi8(readable, text);
+  const unsigned zeros = _mm256_mask_cmpeq_epi8_mask(readable, v, _mm256_setzero_si256());
+  return zeros != 0 ? static_cast<std::size_t>(__builtin_ctz(zeros)) : SIZE_MAX;
+}
+
+// CUtf8String::ToWide of the n <= 16 bytes at s, in one step. The string is
+// made at a fixed size, which the conversion never exceeds, so that making
+// it waits neither for the length nor for the conversion.
+PLATFORM_UTF8_AVX512 inline std::u16string ShortToWide(const unsigned char* s, std::size_t n) {
+  std::u16string wide(16, u'\0');
+  wide.resize(DecodeShortAvx512(s, n, wide.data()));
+  return wide;
+}
+
 #endif
 
 // Whether DecodeValidPrefix takes n bytes in one step, without a branch per
@@ -654,15 +687,6 @@ bool DecodesInOneStep(std::size_t n) {
 #else
   (void)n;
   return false;
-#endif
-}
-
-// DecodeValidPrefix for texts where DecodesInOneStep holds.
-std::size_t DecodeInOneStep(const unsigned char* s, std::size_t n, char16_t* out) {
-#if PLATFORM_UTF8_SSSE3
-  return DecodeShortAvx512(s, n, out);
-#else
-  return DecodeByLead<true>(s, n, out);
 #endif
 }
 
@@ -754,23 +778,48 @@ char16_t CUtf8String::DecodeUnit(const char* p) {
 
 char16_t CUtf8String::ConvertToUtf16(const char* text) { return DecodeUnit(text); }
 
-std::u16string CUtf8String::ToWide(const char* text) {
+namespace {
+
+// CUtf8String::ToWide of the n bytes at s.
+std::u16string ToWideOf(const unsigned char* s, std::size_t n) {
   using namespace zorvplatform::utf8;
-  if (text == nullptr) return {};
-  std::size_t n = std::strlen(text);
-  auto* s = reinterpret_cast<const unsigned char*>(text);
   // A short text may fit in the string's own storage (7 units), so it is
-  // converted through a buffer on the stack, unless it is taken in one step:
-  // then the string is made first, which does not wait for the unit count.
-  // A longer valid text never fits, and is converted where it ends up.
-  const bool one_step = DecodesInOneStep(n);
-  if (n <= kShortText && !one_step) {
+  // converted through a buffer on the stack. A longer valid text never fits,
+  // and is converted where it ends up.
+  if (n <= kShortText) {
     char16_t buffer[kShortText];
     return std::u16string(buffer, DecodeValidPrefix(s, n, buffer));
   }
   std::u16string wide(n, u'\0');
-  wide.resize(one_step ? DecodeInOneStep(s, n, wide.data()) : DecodeValidPrefix(s, n, wide.data()));
+  wide.resize(DecodeValidPrefix(s, n, wide.data()));
   return wide;
+}
+
+}  // namespace
+
+#if PLATFORM_UTF8_SSSE3
+
+namespace {
+
+// CUtf8String::ToWide where the processor has AVX-512: a text of at most 16
+// bytes is measured and converted in one step each, without a call but the
+// allocation.
+PLATFORM_UTF8_AVX512 std::u16string ToWideAvx512(const char* text) {
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  std::size_t n = zorvplatform::utf8::ShortTextLength(text);
+  if (n <= 16) return zorvplatform::utf8::ShortToWide(s, n);
+  return ToWideOf(s, n != SIZE_MAX ? n : std::strlen(text));
+}
+
+}  // namespace
+#endif
+
+std::u16string CUtf8String::ToWide(const char* text) {
+  if (text == nullptr) return {};
+#if PLATFORM_UTF8_SSSE3
+  if (zorvplatform::utf8::HasAvx512()) return ToWideAvx512(text);
+#endif
+  return ToWideOf(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
 std::u16string CUtf8String::ToWide() const { return ToWide(bytes_.c_str()); }

@@ -17,6 +17,11 @@
 #include "platform/text/utf8_internal.h"
 #include "tests/support/test_support.h"
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 using testsupport::Hex;
 using testsupport::Hex16;
 
@@ -170,6 +175,47 @@ TEST(Utf8Decode, ToWide) {
   EXPECT_EQ(lone.GetLength(), 1u);
 }
 
+// ToWide finds the end of a text itself: texts of every length around the
+// one-step sizes (16 and 32 bytes), valid or cut by a fault, give the units
+// of the scalar decoder whatever bytes follow the terminator, and one whose
+// terminator is the last byte before an unreadable page is converted
+// without touching that page.
+TEST(Utf8Decode, ToWideFindsTheEnd) {
+  const std::vector<std::string> pieces = {
+      "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC3", "\xF8"};
+  std::mt19937 rng(11);
+  std::vector<std::string> texts;
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    std::size_t length = rng() % 41;
+    while (s.size() < length) s += pieces[rng() % (round % 2 ? 4 : pieces.size())];
+    texts.push_back(s.substr(0, length));
+  }
+  auto expected = [](const std::string& s) {
+    std::vector<char16_t> units(s.size());
+    units.resize(zorvplatform::utf8::DecodeValidPrefixScalar(reinterpret_cast<const unsigned char*>(s.data()),
+                                                             s.size(), units.data()));
+    return std::u16string(units.begin(), units.end());
+  };
+  for (const std::string& s : texts) {
+    std::string followed = s + '\0' + std::string(40, '\xC3');
+    ASSERT_EQ(CUtf8String::ToWide(followed.c_str()), expected(s)) << Hex(s);
+  }
+#if !defined(_WIN32)
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  auto* area = static_cast<char*>(map);
+  ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+  for (const std::string& s : texts) {
+    char* text = area + page - s.size() - 1;
+    std::memcpy(text, s.c_str(), s.size() + 1);
+    ASSERT_EQ(CUtf8String::ToWide(text), expected(s)) << Hex(s);
+  }
+  munmap(map, 2 * page);
+#endif
+}
+
 TEST(Utf8Decode, CStringConversions) {
   using namespace zorvplatform;
   EXPECT_EQ(CStringFromUtf8String("\xC3\xA9"), CString(_T("\u00E9")));
@@ -261,6 +307,7 @@ std::vector<std::string> OracleInputs() {
 }
 
 TEST(Utf8Decode, MatchesPythonStrictDecoder) {
+  SKIP_ON_WINDOWS("runs python3, a tool of the build machine");
   std::vector<std::string> inputs = OracleInputs();
   ASSERT_GT(inputs.size(), 3100u) << "fixture missing: " << SharedData("UTF-8-test.txt");
   std::string request;

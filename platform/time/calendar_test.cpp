@@ -24,6 +24,7 @@ std::string Text(const SYSTEMTIME& st) {
 }
 
 TEST(CalendarOracle, AgreesWithPythonDatetime) {
+  SKIP_ON_WINDOWS("runs python3, a tool of the build machine");
   auto result = testsupport::RunChild(
       {"python3", PLATFORM_SOURCE_DIR "/platform/time/calendar_oracle.py", "20261212", "3000"});
   ASSERT_EQ(result.exit_code, 0) << result.err;

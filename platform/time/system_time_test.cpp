@@ -92,7 +92,7 @@ TEST(SystemTime, ConstructionAndStepping) {
 }
 
 TEST(SystemTime, LocalConversionWithPosixRules) {
-  testsupport::ScopedTZ tz("CET-1CEST,M3.5.0,M10.5.0/3");
+  PIN_TZ_OR_SKIP("CET-1CEST,M3.5.0,M10.5.0/3");
   struct Row {
     SYSTEMTIME utc;
     const char* local;
@@ -174,7 +174,7 @@ namespace zorvplatform {
 namespace {
 
 TEST(TimeCommands, ParseAndConvert) {
-  testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
+  PIN_TZ_OR_SKIP("EST5EDT,M3.2.0,M11.1.0");
   testsupport::ScopedLocale locale("C");
   testsupport::ScopedEnv profile("PLATFORM_INTL_PROFILE", nullptr);
   auto parse = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse", "2024-05-06T07:08:09.1234567"});

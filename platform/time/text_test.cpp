@@ -21,6 +21,10 @@ class RegionalText : public ::testing::Test {
     Settings("");
   }
   ~RegionalText() override { RefreshDateTimeFormat(); }
+  void SetUp() override {
+    SKIP_ON_WINDOWS("sets the [intl] settings through the profile file the Linux build reads; the Windows"
+                    " build reads the system's, which a test must not rewrite");
+  }
 
   // Replaces the profile file with an [intl] section holding `lines`.
   void Settings(const std::string& lines) {
@@ -97,7 +101,7 @@ TEST_F(RegionalText, DatePatterns) {
 }
 
 TEST_F(RegionalText, LocalTimeOfTheSystemZone) {
-  testsupport::ScopedTZ tz("JST-9");
+  PIN_TZ_OR_SKIP("JST-9");
   EXPECT_EQ(Date(_T("2024-05-05T15:00")), "5/6/24");
   EXPECT_EQ(Time(_T("2024-05-05T15:00")), "12:00 am");
 }

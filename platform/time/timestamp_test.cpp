@@ -206,6 +206,8 @@ TEST(TimeStampSerialise, LoadsEveryFormAndSurvivesShortRecords) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // The oldest form is local time: its rows need the pinned zone.
+    if (!tz.pinned() && std::string(row.name).rfind("oldest", 0) == 0) continue;
     testsupport::MemoryFile file(row.bytes);
     CTimeStamp t = before;
     t.Load(&file);
@@ -289,7 +291,7 @@ TEST(TimeStampDay, MidnightAndElapsedAreUtc) {
 }
 
 TEST(TimeStampDay, RemainingSecondsAreLocalWallClock) {
-  testsupport::ScopedTZ tz("EST5EDT,M3.2.0,M11.1.0");
+  PIN_TZ_OR_SKIP("EST5EDT,M3.2.0,M11.1.0");
   struct Row {
     const WCHAR* utc;
     DWORD want;

@@ -29,6 +29,7 @@ std::string ReadFile(const std::string& path) {
 // The checked-in tables are what the generator makes of the data (Debian's
 // unicode-cldr-core; scripts/setup installs it).
 TEST(WindowsZones, MatchGenerator) {
+  SKIP_ON_WINDOWS("runs the generator with python3; the checked-in table is the same source on both builds");
   if (!std::filesystem::exists(kSource)) GTEST_SKIP() << "no CLDR data at " << kSource;
   testsupport::TempDir dir;
   const auto result =

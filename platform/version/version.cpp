@@ -105,15 +105,20 @@ void CVersionInfo::ReadRecord(const CString& path) {
   try {
     std::vector<unsigned char> block;
     ImageKind kind;
-    if (auto system = zorvplatform::os::SystemVersionRecord(zorvplatform::NameToUtf8(path.View()))) {
-      // The system reads executables (PE images) itself.
-      block = std::move(*system);
-      kind = block.empty() ? ImageKind::kNone : ImageKind::kPe;
-    } else {
+    {
       CFile file;
       if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, nullptr)) return;
       FileSource source(file);
       kind = FindVersionRecord(source, block);
+    }
+    // Where the system reads executables (PE images) itself, its reading
+    // counts; it is only handed images the library's own reader found sound,
+    // since a system reader may fault on headers that lie.
+    if (kind == ImageKind::kPe) {
+      if (auto system = zorvplatform::os::SystemVersionRecord(zorvplatform::NameToUtf8(path.View()))) {
+        block = std::move(*system);
+        if (block.empty()) kind = ImageKind::kNone;
+      }
     }
     if (kind == ImageKind::kNone) return;
     VersionRecord record(block);

@@ -50,15 +50,28 @@ class ScopedEnv {
   bool had_;
 };
 
-// Pins TZ for a scope (and calls tzset on entry and exit).
+// Pins TZ for a scope (and calls tzset on entry and exit). The Linux build
+// takes its system zone from TZ, so the zone is pinned; the Windows build takes
+// it from the system, which a test cannot change: there pinned() holds only
+// when the system zone already is the one asked for (UTC, as the Windows test
+// run sets it).
 class ScopedTZ {
  public:
   explicit ScopedTZ(const char* tz);
   ~ScopedTZ();
+  bool pinned() const { return pinned_; }
 
  private:
   ScopedEnv env_;
+  bool pinned_ = true;
 };
+
+// Whether the tests run on the Windows build.
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
 
 // Pins the locale the library reads (LC_ALL) for a scope; null unsets it, so
 // that LC_TIME and LANG decide.
@@ -100,6 +113,24 @@ std::string U8(const CString& text);
 CString W(const std::string& utf8);
 
 }  // namespace testsupport
+
+// Pins the system zone with TZ for the rest of the scope, or skips the test
+// where that cannot be done (the Windows build, for any zone but the one the
+// system has).
+#define PIN_TZ_OR_SKIP(tz)                                                                   \
+  ::testsupport::ScopedTZ pinned_tz_(tz);                                                    \
+  if (!pinned_tz_.pinned())                                                                  \
+  GTEST_SKIP() << "pins the system zone with TZ, which only the Linux build takes its zone from;" \
+                  " the Windows build's zone is the system's"
+
+// Skips a test on the Windows build, saying why: for tests that start a tool
+// of the build machine (python3, bash, cat, ...), which a Windows program
+// cannot start, or that check something only one build has. The Linux build
+// runs them on the same sources.
+#define SKIP_ON_WINDOWS(why)                          \
+  do {                                                \
+    if (::testsupport::kWindows) GTEST_SKIP() << why; \
+  } while (0)
 
 // Lets gtest print CString values.
 void PrintTo(const CString& text, std::ostream* os);

@@ -12,8 +12,15 @@ TEST(Platformctl, CoreCommands) {
   auto sorted = RunChild({PLATFORMCTL_PATH, "natsort"}, "file10\nfile2\nFile1\n");
   EXPECT_EQ(sorted.out, "File1\nfile2\nfile10\n");
 
+  // The system's own text: errno 2 on Linux, ERROR_FILE_NOT_FOUND on Windows.
   auto err = RunChild({PLATFORMCTL_PATH, "errtext", "0x2"});
-  EXPECT_EQ(err.out, "No such file or directory\n");
+  EXPECT_EQ(err.exit_code, 0);
+  if (!testsupport::kWindows) {
+    EXPECT_EQ(err.out, "No such file or directory\n");
+  } else {
+    EXPECT_NE(err.out.find("ile"), std::string::npos) << err.out;  // "File not found", "file specified"
+    EXPECT_EQ(err.out.back(), '\n');
+  }
 
   auto guid = RunChild({PLATFORMCTL_PATH, "guid"});
   EXPECT_EQ(guid.out.size(), 37u);
@@ -41,6 +48,7 @@ TEST(Platformctl, InputACommandLeftUnreadDoesNotEndTheTests) {
 namespace {
 
 TEST(TestSupport, RunChildFeedsLargeInputWhileReadingOutput) {
+  SKIP_ON_WINDOWS("runs cat, a tool of the build machine");
   // cat answers as it reads: with more than a pipe holds in both directions,
   // feeding all input before reading any output would never finish.
   std::string input(4 << 20, 'x');

@@ -22,8 +22,11 @@ TEST(PlatformctlFiles, WalkListsFilesThenDirectories) {
 
 TEST(PlatformctlFiles, WalkArguments) {
   TempDir dir;
+  // A name with a line break shows why -0 exists; Windows names cannot hold
+  // one, so there the name has a space instead.
+  const std::string odd = testsupport::kWindows ? "two lines" : "two\nlines";
   dir.WriteFile("a.txt", "");
-  dir.WriteFile("two\nlines", "");
+  dir.WriteFile(odd, "");
   using namespace std::string_literals;
   // Walks report paths with the system's separator.
   const std::string top = NativeSeparators(dir.path());
@@ -36,8 +39,8 @@ TEST(PlatformctlFiles, WalkArguments) {
   } rows[] = {
       {{path("missing")}, 1, "", "is not a directory"},
       {{path("a.txt"), "*"}, 1, "", "is not a directory"},
-      {{top, "a.txt", "two\nlines"}, 2, "", "quote a pattern"},
-      {{top, "two*", "-0"}, 0, "file " + path("two\nlines") + "\0"s, ""},
+      {{top, "a.txt", odd}, 2, "", "quote a pattern"},
+      {{top, "two*", "-0"}, 0, "file " + path(odd) + "\0"s, ""},
   };
   for (const auto& row : rows) {
     std::vector<std::string> argv{PLATFORMCTL_PATH, "fs", "walk"};
@@ -52,26 +55,32 @@ TEST(PlatformctlFiles, WalkArguments) {
   auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", top});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("file " + path("a.txt") + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("file " + path("two\nlines") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("file " + path(odd) + "\n"), std::string::npos) << r.out;
 }
 
 TEST(PlatformctlFiles, LockRunsTheCommandHoldingTheLock) {
+  // The commands run are platformctl itself, so that the test needs no tool
+  // of the build machine: "fs walk" shows the lock file, "ini set" makes a
+  // file, "ini get" of a missing key exits with 3.
   TempDir dir;
-  const std::string lck = dir.Path("data.ini.lck");
-  auto r = RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("data.ini"), "--", "test", "-e", lck});
+  const std::string ctl = PLATFORMCTL_PATH;
+  auto r = RunChild({ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "fs", "walk", dir.path(), "*.lck"});
   EXPECT_EQ(r.exit_code, 0) << r.err;  // the lock file exists while the command runs
-  r = RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("data.ini"), "--", "false"});
-  EXPECT_EQ(r.exit_code, 1);  // the command's own code
+  EXPECT_NE(r.out.find("data.ini.lck"), std::string::npos) << r.out;
+  dir.WriteFile("empty.ini", "");
+  r = RunChild({ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "get", dir.Path("empty.ini"), "s", "k"});
+  EXPECT_EQ(r.exit_code, 3);  // the command's own code
   {
     zorvplatform::CFileLock held(dir.WPath("data.ini"), false);
-    r = RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("data.ini"), "--", "touch", dir.Path("ran")});
+    r = RunChild({ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "set", dir.Path("ran"), "s", "k", "v"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("held"), std::string::npos) << r.err;
     EXPECT_FALSE(zorvplatform::FileExists(dir.WPath("ran")));
   }
   // Arguments reach the command as they are, with no shell between.
-  r = RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("data.ini"), "--", "touch", dir.Path("a;b $(x)")});
+  const std::string odd = "a;b $(x) & %PATH% c.ini";
+  r = RunChild({ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "set", dir.Path(odd), "s", "k", "v"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(zorvplatform::FileExists(dir.WPath("a;b $(x)")));
-  EXPECT_EQ(RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("data.ini")}).exit_code, 2);
+  EXPECT_TRUE(zorvplatform::FileExists(dir.WPath(odd)));
+  EXPECT_EQ(RunChild({ctl, "fs", "lock", dir.Path("data.ini")}).exit_code, 2);
 }

@@ -57,8 +57,10 @@ TEST(PlatformctlMain, EveryCommandAnswersHelpAndHasAManualSection) {
   ASSERT_EQ(manual.exit_code, 0);
   for (const auto& name : names) {
     SCOPED_TRACE(name);
-    // "timeout": a command that took --help for an argument (watch) would run on.
-    std::vector<std::string> argv = {"timeout", "10", PLATFORMCTL_PATH};
+    // "timeout": a command that took --help for an argument (watch) would run
+    // on. Windows has no such tool; the test run's own time limit stands in.
+    std::vector<std::string> argv = {PLATFORMCTL_PATH};
+    if (!testsupport::kWindows) argv.insert(argv.begin(), {"timeout", "10"});
     for (const auto& word : Split(name)) argv.push_back(word);
     argv.push_back("--help");
     const auto help = RunChild(argv);
@@ -82,9 +84,11 @@ TEST(PlatformctlMain, EveryCommandAnswersHelpAndHasAManualSection) {
 
 TEST(PlatformctlMain, HelpAfterDoubleDashBelongsToTheCommandRun) {
   testsupport::TempDir dir;
-  const auto r = RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("x"), "--", "printf", "%s\\n", "--help"});
+  // The command run is platformctl itself: "hash --help" answers with the
+  // usage of hash, where fs lock taking the option would show its own.
+  const auto r = RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("x"), "--", PLATFORMCTL_PATH, "hash", "--help"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "--help\n");
+  EXPECT_EQ(r.out.rfind("usage: platformctl hash", 0), 0u) << r.out;
 }
 
 TEST(PlatformctlMain, VersionIsTheLibrarysRecord) {
@@ -112,6 +116,7 @@ TEST(PlatformctlMain, BadOrMissingArgumentsGiveUsageOnStandardError) {
 }
 
 TEST(PlatformctlMain, CompletionScriptCompletesCommandsAndOptions) {
+  SKIP_ON_WINDOWS("runs bash with the completion script, which is for Linux shells");
   testsupport::TempDir dir;
   dir.WriteFile("completion.bash", RunChild({PLATFORMCTL_PATH, "--bash-completion"}).out);
   const auto r = RunChild({"bash", "-c",

@@ -134,7 +134,15 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
 
 ScopedEnv::~ScopedEnv() { SetVariable(name_.c_str(), had_ ? old_ : std::string()); }
 
-ScopedTZ::ScopedTZ(const char* tz) : env_("TZ", tz) { _tzset(); }
+ScopedTZ::ScopedTZ(const char* tz) : env_("TZ", tz) {
+  _tzset();
+  // Only UTC can be "pinned": when the system zone already is UTC.
+  const std::string name = tz != nullptr ? tz : "";
+  TIME_ZONE_INFORMATION info{};
+  const DWORD kind = GetTimeZoneInformation(&info);
+  pinned_ = (name == "UTC0" || name == "UTC" || name == "GMT0") && kind != TIME_ZONE_ID_INVALID &&
+            info.Bias == 0 && (info.StandardDate.wMonth == 0 || info.DaylightBias == 0);
+}
 ScopedTZ::~ScopedTZ() { _tzset(); }
 
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input) {
