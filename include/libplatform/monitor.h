@@ -4,8 +4,11 @@
 // object is for one thread at a time; two objects share nothing.
 //
 // Linux: the monitors rest on inotify, one instance per monitor (so the
-// per-user limits on instances and watches apply). Names in change lists are
-// relative to the watched folder with "/" between components.
+// per-user limits on instances and watches apply). Windows: on the system's
+// change notifications, whose records the change lists pass on as they come
+// (the README's table of differences says where they differ). Names in
+// change lists are relative to the watched folder with "/" between
+// components on both.
 #pragma once
 
 #include <memory>
@@ -64,8 +67,9 @@ class PLATFORM_API CFileChangeMonitor {
 // Watches a directory tree and collects what changed as (action, name) pairs:
 // 1 added, 2 removed, 3 modified, 4 old name of a rename, 5 its new name;
 // the name is relative to the directory. Subdirectories that appear are
-// watched as they appear, and the entries they already hold are reported as
-// added. A move out of the tree is a removal, a move into it an addition. A
+// watched as they appear, and on Linux the entries they already hold are
+// reported as added. A move out of the tree is a removal, a move into it an
+// addition (Windows: so is a move between two folders of the tree). A
 // rename over an existing name is only the pair 4, 5: the entry it replaced
 // gets no removal (2). When the system's queue overflows, the changes of that
 // batch are lost and the watch goes on; ChangesLost tells. Nothing throws.

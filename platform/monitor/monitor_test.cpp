@@ -1,18 +1,21 @@
-// The monitors on real inotify, in a private temporary directory. Every test
-// waits for what it expects with a deadline.
+// The monitors on the system's change notification, in a private temporary
+// directory. Every test waits for what it expects with a deadline. Where the
+// systems' own records differ (Linux lists what a directory holds when it
+// appears; Windows reports a move between folders as a removal and an
+// addition), a table says what each reports.
 #include "libplatform/monitor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
 
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 namespace zorvplatform {
@@ -21,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 using testsupport::U8;
+using testsupport::kWindows;
 using testsupport::W;
 using testsupport::WaitFor;
 using Change = std::pair<unsigned long, std::string>;
@@ -86,8 +90,6 @@ TEST(DirectoryMonitor, AnswersOnceForManyChanges) {
 
   fs::rename(dir.Path("a.txt"), dir.Path("b.txt"));
   EXPECT_TRUE(monitor.IsChangePending());
-  fs::last_write_time(dir.Path("b.txt"), fs::file_time_type::clock::now() - std::chrono::hours(1));
-  EXPECT_TRUE(monitor.IsChangePending()) << "a new write time";
   fs::remove(dir.Path("b.txt"));
   EXPECT_TRUE(monitor.IsChangePending());
   EXPECT_FALSE(monitor.IsChangePending());
@@ -96,10 +98,13 @@ TEST(DirectoryMonitor, AnswersOnceForManyChanges) {
 TEST(DirectoryMonitor, ThrowsTheSystemErrorWhenItCannotWatch) {
   TempDir dir;
   dir.WriteFile("file", "");
+  const auto& errors = testsupport::SystemErrors();
   struct Row {
     std::string path;
     int error;
-  } rows[] = {{dir.Path("missing"), ENOENT}, {dir.Path("file"), ENOTDIR}, {"", ENOENT}};
+  } rows[] = {{dir.Path("missing"), errors.missing},
+              {dir.Path("file"), errors.not_a_directory},
+              {"", errors.empty_path}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     try {
@@ -120,6 +125,26 @@ void SetWriteTime(const std::string& path, int hours_back) {
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours_back));
 }
 
+// Writes to a file and then gives it a distinct write time.
+void WriteWithNewTime(const std::string& path, int hours_back) {
+  Append(path, "x");
+  SetWriteTime(path, hours_back);
+}
+
+TEST(DirectoryMonitor, ANewWriteTimeAloneIsAChange) {
+  TempDir dir;
+  dir.WriteFile("a.txt", "");
+  dir.WriteFile("f.txt", "");
+  CDirectoryMonitor monitor(dir.WPath("").GetString());
+  CFileChangeMonitor file(dir.WPath("f.txt").GetString());
+  SetWriteTime(dir.Path("a.txt"), 1);
+  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_FALSE(monitor.IsChangePending());
+  SetWriteTime(dir.Path("f.txt"), 2);
+  EXPECT_TRUE(file.IsChangePending());
+  EXPECT_FALSE(file.IsChangePending());
+}
+
 TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
   TempDir dir;
   dir.WriteFile("f.txt", "");
@@ -127,10 +152,10 @@ TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
   CFileChangeMonitor monitor(dir.WPath("f.txt").GetString());
   EXPECT_FALSE(monitor.IsChangePending());
 
-  SetWriteTime(dir.Path("other.txt"), 3);
+  WriteWithNewTime(dir.Path("other.txt"), 3);
   EXPECT_FALSE(monitor.IsChangePending()) << "another file of the folder";
 
-  SetWriteTime(dir.Path("f.txt"), 1);
+  WriteWithNewTime(dir.Path("f.txt"), 1);
   EXPECT_TRUE(monitor.IsChangePending());
   EXPECT_FALSE(monitor.IsChangePending());
 
@@ -165,14 +190,14 @@ TEST(FileChangeMonitor, BackslashesAndEmptyPath) {
   path.Replace(_T('/'), _T('\\'));
   CFileChangeMonitor monitor(path.GetString());
   EXPECT_FALSE(monitor.IsChangePending()) << "the first look used the same file";
-  SetWriteTime(dir.Path("f.txt"), 1);
+  WriteWithNewTime(dir.Path("f.txt"), 1);
   EXPECT_TRUE(monitor.IsChangePending());
 
   try {
     CFileChangeMonitor empty(_T(""));
     ADD_FAILURE() << "no exception";
   } catch (const CException& e) {
-    EXPECT_EQ(e.GetErrorCode(), ENOENT);
+    EXPECT_EQ(e.GetErrorCode(), testsupport::SystemErrors().missing);
   }
 }
 
@@ -188,17 +213,31 @@ struct Scenario {
   Changes also = {};         // in this order too, in any order with `expected`
 };
 
-TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
-  auto nothing = [](const TempDir&) {};
-  const Scenario scenarios[] = {
-      {"create", nothing, [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); }, {{1, "a.txt"}}},
-      {"names are bytes",
-       nothing,
-       [](const TempDir& d) {
-         d.WriteFile("w/\xc3\xa4.txt", "x");
-         d.WriteFile("w/\xff\xfe.bin", "x");
-       },
-       {{1, "\xc3\xa4.txt"}, {1, "\xff\xfe.bin"}}},
+void RunScenarios(const std::vector<Scenario>& scenarios) {
+  for (const auto& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    fs::create_directory(dir.Path("w"));
+    fs::create_directory(dir.Path("out"));
+    s.before(dir);
+    CDirectoryMonitorEx monitor(dir.WPath("w").GetString());
+    ASSERT_TRUE(monitor.StartWatch());
+    s.act(dir);
+    Changes seen;
+    EXPECT_TRUE(Collect(monitor, s.expected, seen, s.also)) << Show(seen);
+    for (const auto& change : seen) EXPECT_NE(change.second, s.never) << Show(seen);
+  }
+}
+
+const auto kNothing = [](const TempDir&) {};
+
+TEST(DirectoryMonitorEx, ReportsWhatChangedInTheFolder) {
+  std::vector<Scenario> scenarios = {
+      {"create", kNothing, [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); }, {{1, "a.txt"}}},
+      {"a name beyond ASCII",
+       kNothing,
+       [](const TempDir& d) { d.WriteFile("w/\xc3\xa4.txt", "x"); },
+       {{1, "\xc3\xa4.txt"}}},
       {"write",
        [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
        [](const TempDir& d) { Append(d.Path("w/a.txt"), "y"); },
@@ -207,17 +246,6 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
        [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
        [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/b.txt")); },
        {{4, "a.txt"}, {5, "b.txt"}}},
-      {"rename into a subdirectory",
-       [](const TempDir& d) {
-         d.WriteFile("w/a.txt", "x");
-         fs::create_directory(d.Path("w/sub"));
-       },
-       [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/sub/a.txt")); },
-       {{4, "a.txt"}, {5, "sub/a.txt"}}},
-      {"write in a subdirectory",
-       [](const TempDir& d) { fs::create_directory(d.Path("w/sub")); },
-       [](const TempDir& d) { d.WriteFile("w/sub/a.txt", "x"); },
-       {{1, "sub/a.txt"}, {3, "sub/a.txt"}}},
       {"rename out",
        [](const TempDir& d) { d.WriteFile("w/a.txt", "x"); },
        [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("out/a.txt")); },
@@ -226,6 +254,23 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
        [](const TempDir& d) { d.WriteFile("out/a.txt", "x"); },
        [](const TempDir& d) { fs::rename(d.Path("out/a.txt"), d.Path("w/a.txt")); },
        {{1, "a.txt"}}},
+  };
+  // Linux names are bytes; a Windows name is 16-bit text and has no such form.
+  if (!kWindows) {
+    scenarios.push_back({"names are bytes",
+                         kNothing,
+                         [](const TempDir& d) { d.WriteFile("w/\xff\xfe.bin", "x"); },
+                         {{1, "\xff\xfe.bin"}}});
+  }
+  RunScenarios(scenarios);
+}
+
+TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
+  std::vector<Scenario> scenarios = {
+      {"write in a subdirectory",
+       [](const TempDir& d) { fs::create_directory(d.Path("w/sub")); },
+       [](const TempDir& d) { d.WriteFile("w/sub/a.txt", "x"); },
+       {{1, "sub/a.txt"}, {3, "sub/a.txt"}}},
       {"directory renamed, then written below",
        [](const TempDir& d) { fs::create_directories(d.Path("w/d/deep")); },
        [](const TempDir& d) {
@@ -245,19 +290,6 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
          d.WriteFile("w/s/y", "");
        },
        {{2, "s/x"}, {2, "s"}, {1, "s"}, {1, "s/y"}}},
-      {"directory with contents moved in",
-       [](const TempDir& d) {
-         fs::create_directories(d.Path("out/t/u"));
-         d.WriteFile("out/t/u/f", "");
-       },
-       [](const TempDir& d) {
-         fs::rename(d.Path("out/t"), d.Path("w/t"));
-         d.WriteFile("w/t/u/g", "");
-       },
-       // f and g may both come from one listing, in the file system's order.
-       {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}},
-       "\n",
-       {{1, "t"}, {1, "t/u"}, {1, "t/u/g"}}},
       {"directory moved out",
        [](const TempDir& d) { fs::create_directory(d.Path("w/m")); },
        [](const TempDir& d) {
@@ -268,29 +300,46 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
        {{2, "m"}, {1, "after"}},
        "m/g"},
   };
-  for (const auto& s : scenarios) {
-    SCOPED_TRACE(s.name);
-    TempDir dir;
-    fs::create_directory(dir.Path("w"));
-    fs::create_directory(dir.Path("out"));
-    s.before(dir);
-    CDirectoryMonitorEx monitor(dir.WPath("w").GetString());
-    ASSERT_TRUE(monitor.StartWatch());
-    s.act(dir);
-    Changes seen;
-    EXPECT_TRUE(Collect(monitor, s.expected, seen, s.also)) << Show(seen);
-    for (const auto& change : seen) EXPECT_NE(change.second, s.never) << Show(seen);
+  auto rename_into_sub = [](const TempDir& d) { fs::rename(d.Path("w/a.txt"), d.Path("w/sub/a.txt")); };
+  auto file_and_sub = [](const TempDir& d) {
+    d.WriteFile("w/a.txt", "x");
+    fs::create_directory(d.Path("w/sub"));
+  };
+  auto move_in = [](const TempDir& d) {
+    fs::rename(d.Path("out/t"), d.Path("w/t"));
+    d.WriteFile("w/t/u/g", "");
+  };
+  auto full_tree_outside = [](const TempDir& d) {
+    fs::create_directories(d.Path("out/t/u"));
+    d.WriteFile("out/t/u/f", "");
+  };
+  if (kWindows) {
+    // A move to another folder of the tree is a removal and an addition, and
+    // a directory moved in is one addition: what it holds is not listed.
+    scenarios.push_back({"rename into a subdirectory", file_and_sub, rename_into_sub,
+                         {{2, "a.txt"}, {1, "sub/a.txt"}}});
+    scenarios.push_back({"directory with contents moved in", full_tree_outside, move_in,
+                         {{1, "t"}, {1, "t/u/g"}}, "t/u/f"});
+  } else {
+    scenarios.push_back({"rename into a subdirectory", file_and_sub, rename_into_sub,
+                         {{4, "a.txt"}, {5, "sub/a.txt"}}});
+    // f and g may both come from one listing, in the file system's order.
+    scenarios.push_back({"directory with contents moved in", full_tree_outside, move_in,
+                         {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}}, "\n", {{1, "t"}, {1, "t/u"}, {1, "t/u/g"}}});
   }
+  RunScenarios(scenarios);
 }
 
 TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
-  // Each act is done before the monitor reads anything, so the directory has
-  // its new name by the time its creation or move-in is handled.
+  // Each act is done before the monitor reads anything, so on Linux the
+  // directory has its new name by the time its creation or move-in is
+  // handled, and what it holds is listed under that name. Windows watches the
+  // whole tree at once and reports each step as it happened.
   auto nothing = [](const TempDir&) {};
   struct Row {
     const char* name;
     std::function<void(const TempDir&)> before, act, later;
-    Changes expected, expected_later;
+    Changes expected, expected_windows, expected_later;
   } rows[] = {
       {"made, written and renamed at once",
        nothing,
@@ -304,6 +353,7 @@ TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
          d.WriteFile("w/d2/g", "");
        },
        {{1, "d"}, {4, "d"}, {5, "d2"}, {1, "d2/f"}},
+       {{1, "d"}, {1, "d/f"}, {4, "d"}, {5, "d2"}},
        {{3, "d2/f"}, {1, "d2/g"}}},
       {"built in a staging folder, then renamed into place",
        [](const TempDir& d) { fs::create_directory(d.Path("w/stage")); },
@@ -314,6 +364,7 @@ TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
        },
        [](const TempDir& d) { Append(d.Path("w/final/sub/f"), "y"); },
        {{1, "stage/sub"}, {4, "stage"}, {5, "final"}, {1, "final/sub/f"}},
+       {{1, "stage/sub"}, {1, "stage/sub/f"}, {4, "stage"}, {5, "final"}},
        {{3, "final/sub/f"}}},
       {"moved in and renamed at once",
        [](const TempDir& d) {
@@ -326,6 +377,7 @@ TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
        },
        [](const TempDir& d) { d.WriteFile("w/t2/u/g", ""); },
        {{1, "t"}, {4, "t"}, {5, "t2"}, {1, "t2/u"}, {1, "t2/u/f"}},
+       {{1, "t"}, {4, "t"}, {5, "t2"}},
        {{1, "t2/u/g"}}},
   };
   for (const auto& row : rows) {
@@ -338,7 +390,7 @@ TEST(DirectoryMonitorEx, DirectoryRenamedBeforeItsWatchTookHoldIsFollowed) {
     ASSERT_TRUE(monitor.StartWatch());
     row.act(dir);
     Changes seen;
-    ASSERT_TRUE(Collect(monitor, row.expected, seen)) << Show(seen);
+    ASSERT_TRUE(Collect(monitor, kWindows ? row.expected_windows : row.expected, seen)) << Show(seen);
     row.later(dir);
     EXPECT_TRUE(Collect(monitor, row.expected_later, seen)) << Show(seen);
     for (const auto& change : seen) {
@@ -371,29 +423,31 @@ TEST(DirectoryMonitorEx, NestedBurstLosesNothingAndRepeatsNothing) {
   }
 }
 
-long MaxQueuedEvents() {
-  std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
-  long value = -1;
-  in >> value;
-  return value;
-}
-
 TEST(DirectoryMonitorEx, QueueOverflowDropsTheBatchAndWatchingGoesOn) {
-  long limit = MaxQueuedEvents();
-  if (limit <= 0 || limit > 100000) GTEST_SKIP() << "queue limit " << limit;
+  const std::string prefix(100, 'n');
+  const long count = testsupport::CreationsThatOverflowAMonitor(prefix.size() + 6);
+  if (count <= 0) GTEST_SKIP() << "the system's queue limit is unknown or too large";
   TempDir dir;
-  fs::create_directory(dir.Path("sub"));
   CDirectoryMonitorEx monitor(dir.WPath("").GetString());
   ASSERT_TRUE(monitor.StartWatch());
-  // More creations than the queue holds, while nobody polls.
-  for (long i = 0; i <= limit; ++i) std::ofstream(dir.Path("f" + std::to_string(i)));
+  fs::create_directory(dir.Path("sub"));
+  Changes seen;
+  ASSERT_TRUE(Collect(monitor, {{1, "sub"}}, seen)) << Show(seen);
+  // More creations than the system keeps, while nobody polls.
+  for (long i = 0; i < count; ++i) std::ofstream(dir.Path(prefix + std::to_string(100000 + i)));
   EXPECT_FALSE(monitor.ChangesLost()) << "not learned before the changes are read";
   EXPECT_TRUE(monitor.IsChangePending());
-  EXPECT_EQ(Plain(monitor.GetChanges()), Changes{});
+  Changes changes = Plain(monitor.GetChanges());
+  // Linux loses the whole queue; Windows delivers the read that completed
+  // before its buffer overflowed.
+  if (kWindows)
+    EXPECT_LT(changes.size(), static_cast<std::size_t>(count));
+  else
+    EXPECT_EQ(changes, Changes{});
   EXPECT_TRUE(monitor.ChangesLost());
   EXPECT_FALSE(monitor.ChangesLost()) << "answered once";
   dir.WriteFile("sub/after", "");
-  Changes seen;
+  seen.clear();
   EXPECT_TRUE(Collect(monitor, {{1, "sub/after"}}, seen)) << Show(seen);
 }
 
@@ -496,10 +550,13 @@ TEST(FileChangeMonitorEx, KeepsTheChangesOfItsFileOnly) {
   dir.WriteFile("other.txt", "");
   fs::create_directory(dir.Path("sub"));
   CFileChangeMonitorEx monitor(dir.WPath("watched.txt").GetString());
+  // Windows opens watched.txt under this name but reports its own name; on
+  // Linux it is another file that nothing touches.
+  CFileChangeMonitorEx other_case(dir.WPath("WATCHED.TXT").GetString());
 
   Append(dir.Path("other.txt"), "x");
   dir.WriteFile("sub/watched.txt", "x");
-  dir.WriteFile("Watched.txt", "x");  // another name on Linux
+  if (!kWindows) dir.WriteFile("Watched.txt", "x");  // another name on Linux only
   EXPECT_FALSE(monitor.IsChangePending());
   EXPECT_TRUE(monitor.GetChanges().empty());
 
@@ -516,6 +573,8 @@ TEST(FileChangeMonitorEx, KeepsTheChangesOfItsFileOnly) {
   fs::rename(dir.Path("other.txt"), dir.Path("watched.txt"));
   ASSERT_TRUE(Pending(monitor));
   EXPECT_EQ(Plain(monitor.GetChanges()), (Changes{{5, "watched.txt"}}));
+  other_case.IsChangePending();
+  EXPECT_TRUE(other_case.GetChanges().empty()) << "names are compared with their letter case";
 }
 
 TEST(FileChangeMonitorEx, AnswersFromFreshChangesOnlyAndKeepsTheList) {
@@ -560,6 +619,7 @@ TEST(FileChangeMonitorEx, BareNameAndEmptyPath) {
 // platformctl watch
 
 TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
+  SKIP_ON_WINDOWS("stops platformctl with SIGINT through the build machine's timeout");
   TempDir dir;
   std::atomic<bool> done{false};
   std::thread writer([&] {
@@ -589,7 +649,11 @@ TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
   toucher.join();
   EXPECT_NE(single.out.find("modified one.txt\n"), std::string::npos) << single.out;
   EXPECT_EQ(single.out.find("f0"), std::string::npos) << single.out;
+}
 
+TEST(PlatformctlWatch, RefusesWhatItCannotWatch) {
+  TempDir dir;
+  dir.WriteFile("one.txt", "");
   struct Row {
     std::vector<std::string> args;
     int exit_code;
@@ -613,6 +677,8 @@ TEST(PlatformctlWatch, PrintsChangesUntilInterrupted) {
 }
 
 TEST(PlatformctlWatch, SaysWhenReadyAndEndsRecordsWithNul) {
+  SKIP_ON_WINDOWS("runs platformctl from sh with the build machine's timeout, and names a file with a line"
+                  " break, which a Windows name cannot hold");
   TempDir dir;
   // The change is made only once the watch says it is ready.
   const char* script = R"(timeout -s INT 1.5 "$1" watch "$2" -0 2>"$2.err" &

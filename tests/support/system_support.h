@@ -3,6 +3,7 @@
 // per system in tests/support/<backend>/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,20 @@ unsigned long SelfProcessId();
 // other failure.
 int CreateExclusive(const std::string& path);
 bool RemoveFileAt(const std::string& path);
+// The system error codes of failures that tests provoke, as this system
+// reports them (errno values on Linux, GetLastError() values on Windows).
+struct SystemErrorCodes {
+  int missing;          // an existing folder's entry that does not exist
+  int not_a_directory;  // a file where a directory is expected
+  int empty_path;       // the empty path
+};
+const SystemErrorCodes& SystemErrors();
+// How many new entries, with names of `name_length` characters, the change
+// monitor's system must be told about while nobody reads for changes to be
+// lost: one more than the event queue holds on Linux (0 when the limit is
+// unknown or too large to test), enough to overflow the monitor's buffer on
+// Windows.
+long CreationsThatOverflowAMonitor(std::size_t name_length);
 // Leaves the superuser's rights for good (in a child process): true when the
 // process is unprivileged afterwards. Windows has nothing to leave.
 bool LeaveSuperuser();

@@ -30,16 +30,17 @@ CString TempDir::WPath(const std::string& name) const { return W(Path(name)); }
 
 void TempDir::MakeDir(const std::string& name) const {
   std::error_code ec;
-  if (!std::filesystem::create_directory(Path(name), ec)) ADD_FAILURE() << "cannot create " << Path(name);
+  if (!std::filesystem::create_directory(FsPath(Path(name)), ec))
+    ADD_FAILURE() << "cannot create " << Path(name);
 }
 
 void TempDir::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(Path(name)), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
 std::string TempDir::ReadFile(const std::string& name) const {
-  std::ifstream in(Path(name), std::ios::binary);
+  std::ifstream in(FsPath(Path(name)), std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class TempDir {
   std::string path_;
   bool borrowed_ = false;
 };
+
+// A test path given as UTF-8 in the form std::filesystem takes: the bytes
+// themselves on Linux, the name's 16-bit text on Windows (where a narrow
+// path would be read in the ANSI code page).
+std::filesystem::path FsPath(const std::string& utf8);
 
 // Sets (or, with a null value, unsets) an environment variable for a scope.
 class ScopedEnv {

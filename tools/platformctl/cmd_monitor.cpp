@@ -60,7 +60,7 @@ int Watch(const Args& args) {
   std::string path = dir + "/" + file;
   std::replace(path.begin(), path.end(), '\\', '/');
   if (single_file) {
-    if (file[0] == '/' || file[0] == '\\')
+    if (IsRootedPath(file) || file[0] == '\\')
       return UsageError("watch", "NAME must be relative to DIR, not absolute: " + file);
     if (path.back() == '/')
       return UsageError("watch", "NAME must name a file, not end in a separator: " + file);

@@ -49,6 +49,11 @@ Args ProcessArguments(int argc, char** argv);
 // signal that ended it (Linux), or 127 when it could not be started.
 int RunCommand(const Args& argv);
 
+// Whether `path` is absolute, or at least rooted, as the system reads it:
+// it starts with "/" (Linux), or with a separator or a drive letter and ":"
+// (Windows).
+bool IsRootedPath(const std::string& path);
+
 // Text conversions for output and arguments.
 std::string Utf8(const CString& text);
 CString Wide(const std::string& text);

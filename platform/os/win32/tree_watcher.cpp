@@ -76,14 +76,21 @@ class DirectoryReadWatcher final : public TreeWatcher {
     while (IsPending()) {
       DWORD bytes = 0;
       BOOL ok = GetOverlappedResult(directory_, &overlapped_, &bytes, FALSE);
+      DWORD error = ok ? ERROR_SUCCESS : GetLastError();
       ResetEvent(event_);
-      // A read of zero bytes: the system's buffer overflowed and the details
-      // of that batch are lost.
-      if (ok && bytes > 0)
+      if (ok && bytes > 0) {
         Collect(out);
-      else
+      } else {
+        // Zero bytes (ERROR_NOTIFY_ENUM_DIR): the system's buffer overflowed
+        // and the details of that batch are lost. Any other failure loses
+        // what that read would have held.
         lost_ = true;
+      }
       if (!Requeue()) return;
+      // A read that failed for another cause than an overflow may fail again
+      // at once (the directory is gone): the next fetch tries again, so that
+      // this one ends.
+      if (!ok && error != ERROR_NOTIFY_ENUM_DIR) return;
     }
   }
 

@@ -23,6 +23,8 @@ TempDir::TempDir() {
   path_ = buf.data();
 }
 
+std::filesystem::path FsPath(const std::string& utf8) { return utf8; }
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   const char* old = std::getenv(name);
   had_ = old != nullptr;
@@ -121,6 +123,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 
 #include "tests/support/system_support.h"
 
@@ -176,6 +179,21 @@ int CreateExclusive(const std::string& path) {
 }
 
 bool RemoveFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+const SystemErrorCodes& SystemErrors() {
+  static const SystemErrorCodes codes{ENOENT, ENOTDIR, ENOENT};
+  return codes;
+}
+
+long CreationsThatOverflowAMonitor(std::size_t) {
+  // inotify counts events, whatever their names.
+  std::FILE* in = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r");
+  if (in == nullptr) return 0;
+  long limit = -1;
+  if (std::fscanf(in, "%ld", &limit) != 1) limit = -1;
+  std::fclose(in);
+  return limit > 0 && limit <= 100000 ? limit + 1 : 0;
+}
 
 bool LeaveSuperuser() {
   if (::geteuid() != 0) return true;

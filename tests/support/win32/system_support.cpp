@@ -124,6 +124,12 @@ TempDir::TempDir() {
   throw std::runtime_error("CreateDirectoryW failed");
 }
 
+// As the library names it: bytes that are not UTF-8 become lone surrogates.
+std::filesystem::path FsPath(const std::string& utf8) {
+  CString name = W(utf8);
+  return std::wstring(name.GetString(), static_cast<std::size_t>(name.GetLength()));
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   const char* old = std::getenv(name);
   had_ = old != nullptr;
@@ -373,6 +379,19 @@ int CreateExclusive(const std::string& path) {
 bool RemoveFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
 bool LeaveSuperuser() { return true; }
+
+const SystemErrorCodes& SystemErrors() {
+  static const SystemErrorCodes codes{ERROR_FILE_NOT_FOUND, ERROR_DIRECTORY, ERROR_PATH_NOT_FOUND};
+  return codes;
+}
+
+long CreationsThatOverflowAMonitor(std::size_t name_length) {
+  // The monitor reads into 32767 bytes; each creation is at least one record
+  // of 12 bytes and the name in 16-bit units, on a 4-byte boundary. Twice
+  // that many leave no doubt.
+  const std::size_t record = (12 + 2 * name_length + 3) / 4 * 4;
+  return static_cast<long>(2 * (32767 / record + 1));
+}
 
 ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path) {
   wchar_t old[32768];

@@ -14,6 +14,8 @@ namespace platformctl {
 
 Args ProcessArguments(int argc, char** argv) { return Args(argv, argv + argc); }
 
+bool IsRootedPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 int RunCommand(const Args& argv) {
   std::vector<char*> list;
   for (const auto& a : argv) list.push_back(const_cast<char*>(a.c_str()));

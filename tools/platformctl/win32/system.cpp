@@ -41,6 +41,12 @@ Args ProcessArguments(int argc, char** argv) {
   return args;
 }
 
+bool IsRootedPath(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+  if (path.size() < 2 || path[1] != ':') return false;
+  return (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+}
+
 int RunCommand(const Args& argv) {
   std::wstring line;
   for (const auto& a : argv) {
