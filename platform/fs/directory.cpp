@@ -8,13 +8,16 @@
 #include "platform/fs/file_names.h"
 #include "platform/os/file.h"
 #include "platform/os/file_info.h"
+#include "platform/os/path_separator.h"
 
 namespace zorvplatform {
 
 bool DirectoryExists(const WCHAR* path) {
   zorvplatform::WStringView p = fs::View(path);
   if (p.empty()) return false;
-  if (p.size() > 1 && p.back() == _T('/')) p.remove_suffix(1);  // one only; "/" stays
+  // One trailing separator goes (one only); a root keeps its own.
+  const std::size_t root = os::DriveRootLength(p);
+  if (p.size() > (root > 0 ? root : 1) && os::IsPathSeparator(p.back())) p.remove_suffix(1);
   auto status = os::PathStatus(fs::Native(p));
   return status && status->is_directory;
 }
@@ -28,9 +31,9 @@ void CreatePath(const WCHAR* path) {
   std::vector<zorvplatform::WStringView> missing{p};
   zorvplatform::WStringView current = p;
   for (;;) {
-    std::size_t cut = current.rfind(_T('/'));
+    std::size_t cut = fs::LastSeparator(current);
     if (cut == zorvplatform::WStringView::npos) break;
-    while (cut > 0 && current[cut - 1] == _T('/')) --cut;
+    while (cut > 0 && os::IsPathSeparator(current[cut - 1])) --cut;
     current = current.substr(0, cut);
     if (current.empty()) break;
     zorvplatform::WString copy(current);
@@ -38,7 +41,7 @@ void CreatePath(const WCHAR* path) {
     missing.push_back(current);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (it->back() != _T('/')) (void)os::MakeDirectory(fs::Native(*it));
+    if (!os::IsPathSeparator(it->back())) (void)os::MakeDirectory(fs::Native(*it));
 }
 
 int IsDirectoryEmpty(const WCHAR* path) {
@@ -55,8 +58,7 @@ int IsDirectoryEmpty(const WCHAR* path) {
 int DeleteDirectory(const CString& dir) {
   // An empty path would name the current directory: nothing is deleted.
   if (dir.IsEmpty()) return 1;
-  std::string top = fs::Native(fs::WithoutTrailingSeparators(dir.View()));
-  if (top.empty()) top = "/";
+  const std::string top = fs::Native(fs::WithoutTrailingSeparators(dir.View()));
   if (auto status = os::PathStatus(top, false); status && status->is_link) {
     (void)os::RemoveFile(top);  // the link goes; what it points to stays
     return 1;

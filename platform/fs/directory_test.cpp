@@ -1,5 +1,8 @@
 // Directory functions: creating a path, emptiness and deleting a tree.
+#include <vector>
+
 #include "libplatform/files.h"
+#include "tests/support/path_forms.h"
 #include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
@@ -21,6 +24,8 @@ TEST(CreatePath, CreatesMissingAncestorsOutermostFirst) {
   EXPECT_TRUE(DirectoryExists(dir.WPath("x/y")));
   CreatePath(dir.WPath("p//q///r"));
   EXPECT_TRUE(DirectoryExists(dir.WPath("p/q/r")));
+  CreatePath(W(testsupport::NativeSeparators(dir.Path("n/m/"))));
+  EXPECT_TRUE(DirectoryExists(dir.WPath("n/m")));
 
   // Longer than the Windows limits: still created in full.
   std::string deep = "d";
@@ -56,13 +61,18 @@ TEST(IsDirectoryEmpty, OnlyFilesCount) {
   dir.MakeDir("onlysub/inner");
   dir.MakeDir("hidden");
   dir.WriteFile("hidden/.dot", "");
-  dir.MakeDir("link");
-  MAKE_SYMLINK_OR_SKIP("nowhere", dir.Path("link/l"));
   struct Row {
     std::string path;
     int expected;
-  } rows[] = {{dir.Path("empty"), 1}, {dir.Path("onlysub"), 1}, {dir.Path("hidden"), 0},
-              {dir.Path("link"), 0},  {dir.Path("missing"), 1}, {"", 1}};
+  };
+  std::vector<Row> rows = {{dir.Path("empty"), 1},
+                           {dir.Path("onlysub"), 1},
+                           {dir.Path("hidden"), 0},
+                           {dir.Path("missing"), 1},
+                           {"", 1}};
+  // A link counts as a file, where this process can make one.
+  dir.MakeDir("link");
+  if (testsupport::MakeSymlink("nowhere", dir.Path("link/l"))) rows.push_back({dir.Path("link"), 0});
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     EXPECT_EQ(IsDirectoryEmpty(W(row.path)), row.expected);

@@ -1,15 +1,16 @@
 // The system's drive information and free space.
 #include "libplatform/path.h"
 #include "platform/os/file_info.h"
+#include "platform/os/path_separator.h"
 
 namespace zorvplatform {
 
 IDriveInfo::~IDriveInfo() = default;
 
 int CWin32PathInfo::QueryDriveType(const CString& path) {
-  // Only the drive form has a drive: absolute, and not a `//server` path.
-  if (path.IsEmpty() || path[0] != _T('/') || (path.GetLength() > 1 && path[1] == _T('/')))
-    return not_a_drive_path;
+  // Only a path that begins with a drive root has a drive; a server's share
+  // has none.
+  if (os::DriveRootLength(path.View()) == 0) return not_a_drive_path;
   switch (os::FileSystemKindOf(NameToUtf8(path.View()))) {
     case os::FileSystemKind::Removable:
       return removable;

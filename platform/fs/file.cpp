@@ -8,6 +8,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_info.h"
+#include "platform/os/path_separator.h"
 
 namespace zorvplatform {
 
@@ -39,25 +40,25 @@ bool Exists(zorvplatform::WStringView path) { return os::PathStatus(fs::Native(p
 }  // namespace
 
 bool IsPathUNCShare(const WCHAR* path) {
+  // Only the system's own separator counts here.
+  const WCHAR separator = os::kPathSeparator;
   zorvplatform::WStringView p = fs::View(path);
-  if (p.size() < 5 || p[0] != _T('/') || p[1] != _T('/')) return false;
+  if (p.size() < 5 || p[0] != separator || p[1] != separator) return false;
   // Trailing separators go; every run of separators counts as one.
-  p = fs::WithoutTrailingSeparators(p);
+  while (!p.empty() && p.back() == separator) p.remove_suffix(1);
   zorvplatform::WString folded;
   for (WCHAR c : p)
-    if (c != _T('/') || folded.empty() || folded.back() != _T('/')) folded += c;
-  std::size_t server_end = folded.find(_T('/'), 1);
+    if (c != separator || folded.empty() || folded.back() != separator) folded += c;
+  std::size_t server_end = folded.find(separator, 1);
   return server_end != zorvplatform::WString::npos &&
-         folded.find(_T('/'), server_end + 1) == zorvplatform::WString::npos;
+         folded.find(separator, server_end + 1) == zorvplatform::WString::npos;
 }
 
 bool FileExists(const WCHAR* path) {
   zorvplatform::WStringView p = fs::View(path);
   if (p.empty()) return false;
-  if (p.back() == _T('/') && !IsPathUNCShare(path)) {
-    p = fs::WithoutTrailingSeparators(p);
-    if (p.empty()) p = _T("/");
-  }
+  // A share's root keeps its separator, as a drive root does.
+  if (os::IsPathSeparator(p.back()) && !IsPathUNCShare(path)) p = fs::WithoutTrailingSeparators(p);
   return Exists(p);
 }
 
@@ -100,15 +101,17 @@ void FileMakeReadOnly(const WCHAR* path) { SetWritable(path, false); }
 FILETIME GetLastModificationTime(const WCHAR* path) {
   zorvplatform::WStringView p = fs::View(path);
   if (p.empty()) return FILETIME{0, 0};
-  std::size_t slash = p.rfind(_T('/'));
+  std::size_t slash = fs::LastSeparator(p);
   zorvplatform::WStringView last = slash == zorvplatform::WStringView::npos ? p : p.substr(slash + 1);
   if (!fs::HasWildcards(last)) {
     auto status = os::PathStatus(fs::Native(p));
     return status ? ToFileTime(*status) : FILETIME{0, 0};
   }
+  // A folder that is a root keeps its separator.
   zorvplatform::WStringView folder = slash == zorvplatform::WStringView::npos ? _T(".")
-                                     : slash == 0                             ? _T("/")
-                                                                              : p.substr(0, slash);
+                                     : slash == 0 || slash + 1 == os::DriveRootLength(p)
+                                         ? p.substr(0, slash + 1)
+                                         : p.substr(0, slash);
   fs::NamePattern pattern(fs::Native(last));
   os::DirectoryReader reader;
   (void)reader.Open(fs::Native(folder));

@@ -1,10 +1,15 @@
 // File functions: existence, moving, deleting, size, read-only state and
 // write times.
+#include <vector>
+
 #include "libplatform/files.h"
+#include "tests/support/path_forms.h"
 #include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
+using testsupport::NativeSeparators;
+using testsupport::On;
 using testsupport::TempDir;
 using testsupport::W;
 
@@ -22,77 +27,92 @@ TEST(FileExists, Table) {
   TempDir dir;
   dir.WriteFile("file.txt", "x");
   ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
-  MAKE_SYMLINK_OR_SKIP("missing", dir.Path("dangling"));
-  MAKE_SYMLINK_OR_SKIP("sub", dir.Path("tosub"));
   const std::string longdir = dir.path() + "/" + std::string(200, 'd');
   ASSERT_TRUE(testsupport::MakeDirectory(longdir));
   struct Row {
     std::string path;
     bool expected;
-  } rows[] = {
+    On on = On::Both;
+  };
+  // Each path is tried as written ("/") and with the system's separator.
+  std::vector<Row> rows = {
       {dir.Path("file.txt"), true},
       {dir.Path("file.txt/"), true},  // trailing separators are cut
       {dir.Path("sub"), true},
       {dir.Path("sub///"), true},
-      {dir.Path("tosub/"), true},
       {dir.Path("missing"), false},
-      {dir.Path("dangling"), false},
-      {"/", true},
+      {"/", true},    // the root (of the current drive on Windows)
       {"///", true},  // only separators: the root
       {"", false},
       {longdir + "/", true},  // no 260-character limit
       {longdir + "/" + std::string(300, '/'), true},
+      // A drive's root keeps its separator; "C:" alone is the drive's
+      // current directory.
+      {NativeSeparators(dir.path()).substr(0, 3), true, On::Windows},
+      {NativeSeparators(dir.path()).substr(0, 3) + "\\\\", true, On::Windows},
+      {NativeSeparators(dir.path()).substr(0, 2), true, On::Windows},
   };
+  // Links, where this process can make them.
+  if (testsupport::MakeSymlink("missing", dir.Path("dangling")) &&
+      testsupport::MakeSymlink("sub", dir.Path("tosub"))) {
+    rows.push_back({dir.Path("dangling"), false});
+    rows.push_back({dir.Path("tosub/"), true});
+  }
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.path);
-    EXPECT_EQ(FileExists(W(row.path)), row.expected);
+    if (!testsupport::HoldsHere(row.on)) continue;
+    for (const std::string& path : {row.path, NativeSeparators(row.path)}) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(FileExists(W(path)), row.expected);
+    }
   }
   EXPECT_FALSE(FileExists(nullptr));
 }
 
 TEST(IsPathUNCShare, Table) {
+  // Written in the Linux form and read in this system's (SystemForm): only
+  // the system's own separator counts.
   struct Row {
     const WCHAR* path;
     bool expected;
   } rows[] = {
-      {_T("//a/b"), true},
-      {_T("//srv/share"), true},
-      {_T("//srv/share/"), true},
-      {_T("//srv//share"), true},
-      {_T("//srv/share///"), true},
-      {_T("//ab"), false},
-      {_T("//srv"), false},
-      {_T("//srv/"), false},
-      {_T("//srv/share/dir"), false},
-      {_T("/srv/share"), false},
-      {_T("srv/share"), false},
-      {_T("/////"), false},
-      {_T(""), false},
-      {nullptr, false},
+      {_T("//a/b"), true},           {_T("//srv/share"), true},    {_T("//srv/share/"), true},
+      {_T("//srv//share"), true},    {_T("//srv/share///"), true}, {_T("//ab"), false},
+      {_T("//srv"), false},          {_T("//srv/"), false},        {_T("//srv/share/dir"), false},
+      {_T("/srv/share"), false},     {_T("srv/share"), false},     {_T("/////"), false},
+      {_T("\\\\srv\\share"), false}, {_T("//srv\\share"), false},  {_T(""), false},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(testsupport::U8(row.path));
-    EXPECT_EQ(IsPathUNCShare(row.path), row.expected);
+    const zorvplatform::WString path = testsupport::SystemForm(row.path);
+    SCOPED_TRACE(testsupport::U8(path.c_str()));
+    EXPECT_EQ(IsPathUNCShare(path.c_str()), row.expected);
   }
+  EXPECT_FALSE(IsPathUNCShare(nullptr));
 }
 
 TEST(DirectoryExists, Table) {
   TempDir dir;
   dir.WriteFile("file.txt", "x");
   ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
+  const std::string native = NativeSeparators(dir.path());
   struct Row {
     std::string path;
     bool expected;
+    On on = On::Both;
   } rows[] = {
       {dir.Path("sub"), true},
       {dir.Path("sub/"), true},
+      {NativeSeparators(dir.Path("sub/")), true},
       {dir.Path("file.txt"), false},
       {dir.Path("file.txt/"), false},
       {dir.Path("nothing"), false},
       {"/", true},
       {"", false},
+      {native.substr(0, 3), true, On::Windows},  // the drive's root
+      {native.substr(0, 2), true, On::Windows},  // the drive's current directory
+      {"\\", true, On::Windows},
   };
   for (const auto& row : rows) {
+    if (!testsupport::HoldsHere(row.on)) continue;
     SCOPED_TRACE(row.path);
     EXPECT_EQ(DirectoryExists(W(row.path)), row.expected);
   }
@@ -246,7 +266,7 @@ TEST(GetLastModificationTime, WildcardTakesAMatchingEntry) {
   SetMtime(dir.Path("other.txt"), 1300000000, 0);
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.log"))),
             116444736000000000ull + 1200000000ull * 10000000);
-  EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("oth?r.*"))),
+  EXPECT_EQ(Ticks(GetLastModificationTime(W(NativeSeparators(dir.Path("oth?r.*"))))),
             116444736000000000ull + 1300000000ull * 10000000);
   EXPECT_EQ(Ticks(GetLastModificationTime(dir.WPath("*.none"))), 0u);
   // A matching link whose target is gone gives its own time.

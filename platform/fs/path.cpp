@@ -2,14 +2,16 @@
 #include "libplatform/path.h"
 
 #include "libplatform/files.h"
+#include "platform/os/path_separator.h"
 
 namespace zorvplatform {
 namespace {
 
-constexpr WCHAR kSeparator = _T('/');
-// Characters a portable name may not hold, the other platform's separator
-// among them.
-constexpr WCHAR kInvalidNameCharacters[] = _T("*?|<>\"\\");
+// Only the system's own separator separates; the other system's is one of
+// the characters a portable name may not hold.
+const WCHAR kSeparator = os::kPathSeparator;
+const WCHAR kInvalidNameCharacters[] = {
+    _T('*'), _T('?'), _T('|'), _T('<'), _T('>'), _T('"'), os::kForeignSeparator, 0};
 
 }  // namespace
 
@@ -60,7 +62,15 @@ CString CPath::GetPath(CString base) const { return base + m_path; }
 
 bool CPath::HasInvalidCharacters() const { return m_path.FindOneOf(kInvalidNameCharacters) >= 0; }
 
-bool CPath::IsAbsolute() const { return !m_path.IsEmpty() && m_path[0] == kSeparator; }
+bool CPath::IsAbsolute() const {
+  // Judged on the folder: a path without a separator is relative ("C:" and
+  // "C:file" too); a folder that begins with a separator (the root, a
+  // server's share) or with a drive's colon is absolute.
+  const CString folder = GetFolder();
+  if (folder.IsEmpty()) return false;
+  if (os::HasDriveDesignator(folder.View())) return true;
+  return folder[0] == kSeparator;
+}
 
 bool CPath::IsRelative() const { return !IsAbsolute(); }
 

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "tests/support/path_forms.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using testsupport::On;
 using testsupport::U8;
 using testsupport::W;
 using zorvplatform::CPath;
@@ -18,9 +20,12 @@ struct PartsCase {
   bool absolute;
   bool fileName;
   bool invalid;
+  On on = On::Both;
 };
 
 TEST(Path, Parts) {
+  // Cases for both systems are written in the Linux form and read in this
+  // system's (SystemForm); a case for one system is written in its form.
   const PartsCase cases[] = {
       // path, folder, base name, extension, absolute, file name, invalid characters
       {_T("  /dir/a.txt \t"), _T("/dir"), _T("a"), _T("txt"), true, false, false},
@@ -38,21 +43,33 @@ TEST(Path, Parts) {
       {_T(".profile"), _T(""), _T(".profile"), _T("profile"), false, true, false},
       {_T("dir / name . ext "), _T("dir "), _T("name"), _T(" ext"), false, false, false},
       {_T(""), _T(""), _T(""), _T(""), false, false, false},
-      // The backslash is a character, not a separator; drive letters mean nothing.
+      // The other system's separator is a character, not a separator.
       {_T("a\\b.c"), _T(""), _T("a\\b"), _T("c"), false, true, true},
       {_T("C:\\dir\\a.txt"), _T(""), _T("C:\\dir\\a"), _T("txt"), false, true, true},
-      {_T("C:/x"), _T("C:"), _T("x"), _T(""), false, false, false},
+      // Without a separator a drive's colon makes nothing absolute.
       {_T("C:"), _T(""), _T("C:"), _T(""), false, true, false},
+      {_T("C:file.txt"), _T(""), _T("C:file"), _T("txt"), false, true, false},
+      // Drive letters mean nothing on Linux; on Windows a colon at index 1
+      // before a separator is a drive, whatever stands before it.
+      {_T("C:/x"), _T("C:"), _T("x"), _T(""), false, false, false, On::Linux},
+      {_T("C:\\dir\\a.txt"), _T("C:\\dir"), _T("a"), _T("txt"), true, false, false, On::Windows},
+      {_T("C:\\a.txt"), _T("C:"), _T("a"), _T("txt"), true, false, false, On::Windows},
+      {_T("c:\\"), _T("c:"), _T(""), _T(""), true, false, false, On::Windows},
+      {_T("1:\\x"), _T("1:"), _T("x"), _T(""), true, false, false, On::Windows},
       {_T("a\"b"), _T(""), _T("a\"b"), _T(""), false, true, true},
       {_T("x*"), _T(""), _T("x*"), _T(""), false, true, true},
       {_T("/a|b/<c>?"), _T("/a|b"), _T("<c>?"), _T(""), true, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(U8(c.path));
-    CPath path{CString(c.path)};
-    EXPECT_EQ(path.GetFolder(), CString(c.folder));
-    EXPECT_EQ(path.GetFileBaseName(), CString(c.base));
-    EXPECT_EQ(path.GetFileExtension(), CString(c.extension));
+    if (!testsupport::HoldsHere(c.on)) continue;
+    const auto form = [&c](const WCHAR* text) {
+      return CString(c.on == On::Both ? testsupport::SystemForm(text) : zorvplatform::WString(text));
+    };
+    SCOPED_TRACE(U8(form(c.path)));
+    CPath path{form(c.path)};
+    EXPECT_EQ(path.GetFolder(), form(c.folder));
+    EXPECT_EQ(path.GetFileBaseName(), form(c.base));
+    EXPECT_EQ(path.GetFileExtension(), form(c.extension));
     EXPECT_EQ(path.IsAbsolute(), c.absolute);
     EXPECT_EQ(path.IsRelative(), !c.absolute);
     EXPECT_EQ(path.IsFileName(), c.fileName);

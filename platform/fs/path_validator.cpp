@@ -1,11 +1,12 @@
 // CPathValidator: normalises a path and says whether callers may use it.
 #include "libplatform/path.h"
+#include "platform/os/path_separator.h"
 
 namespace zorvplatform {
 namespace {
 
-constexpr WCHAR kSeparator = _T('/');
-constexpr WCHAR kForeignSeparator = _T('\\');
+const WCHAR kSeparator = os::kPathSeparator;
+const WCHAR kForeignSeparator = os::kForeignSeparator;
 constexpr int kMaxLength = MAX_PATH;
 // Characters that no portable name may hold; the colon is tested apart.
 constexpr WCHAR kForbiddenCharacters[] = {_T('?'), _T('>'), _T('<'), _T('|'), _T('*'), _T('"'), 0};
@@ -14,7 +15,8 @@ bool BeginsWithTwoSeparators(const CString& path) {
   return path.GetLength() >= 2 && path[0] == kSeparator && path[1] == kSeparator;
 }
 
-// Exactly `//server/share`, with no further component.
+// Exactly a server's share (two separators, server, separator, share), with
+// no further component.
 bool IsServerShare(const CString& path) {
   if (!BeginsWithTwoSeparators(path) || path.GetLength() < 5 || path[2] == kSeparator) return false;
   zorvplatform::WStringView text = path.View();
@@ -23,27 +25,39 @@ bool IsServerShare(const CString& path) {
          text.find(kSeparator, share + 1) == zorvplatform::WStringView::npos;
 }
 
-bool IsRoot(const CString& path) { return path.GetLength() == 1 && path[0] == kSeparator; }
+bool HasDriveLetterForm(const CString& path) { return os::DriveRootLength(path.View()) > 0; }
 
-bool IsSeparatorOnly(const CString& path) {
-  return path.GetLength() == 1 && (path[0] == kSeparator || path[0] == kForeignSeparator);
+// A drive root and nothing else: a complete path, however short ("/" on
+// Linux).
+bool IsDriveRoot(const CString& path) {
+  const std::size_t root = os::DriveRootLength(path.View());
+  return root > 0 && root == static_cast<std::size_t>(path.GetLength());
+}
+
+// A one-character path that is a drive root once its separator is the
+// system's own.
+bool IsSeparatorRoot(const CString& path) {
+  return path.GetLength() == 1 && (path[0] == kSeparator || path[0] == kForeignSeparator) &&
+         IsDriveRoot(CString(kSeparator));
 }
 
 }  // namespace
 
 CPathValidator::validation_result CPathValidator::Validate(CString& path, flags f, IDriveInfo& drives) {
   path.Trim();
-  // The root "/" is a complete path on Linux, as a drive root is elsewhere.
-  if (path.GetLength() < 2 && !IsSeparatorOnly(path)) return too_short;
+  // Where a drive root is a lone separator, it is a complete path.
+  if (path.GetLength() < 2 && !IsSeparatorRoot(path)) return too_short;
 
   path.Replace(kForeignSeparator, kSeparator);
   const bool unc = BeginsWithTwoSeparators(path);
-  while (path.Replace(_T("//"), _T("/")) > 0) {
+  const WCHAR pair[] = {kSeparator, kSeparator, 0};
+  const WCHAR single[] = {kSeparator, 0};
+  while (path.Replace(pair, single) > 0) {
     if (path.GetLength() < 2) return too_short;
   }
   if (unc) path.Insert(0, kSeparator);
 
-  if (!IsRoot(path)) {
+  if (!IsDriveRoot(path)) {
     path.TrimRight(kSeparator);
     if (path.GetLength() < 2) return too_short;
   }
@@ -52,9 +66,11 @@ CPathValidator::validation_result CPathValidator::Validate(CString& path, flags 
   if (path.GetLength() > kMaxLength) return too_long;
   if (path.ReverseFind(_T(':')) > 1 || path.FindOneOf(kForbiddenCharacters) >= 0) return invalid_characters;
 
-  if (path[0] != kSeparator) return (f & allow_relative) != 0 ? valid : relative_not_allowed;
+  // Relative: it neither begins with a separator nor names a drive.
+  if (path[0] != kSeparator && !os::HasDriveDesignator(path.View()))
+    return (f & allow_relative) != 0 ? valid : relative_not_allowed;
 
-  if (!BeginsWithTwoSeparators(path)) {
+  if (HasDriveLetterForm(path)) {
     const int type = drives.QueryDriveType(path);
     if (type == IDriveInfo::not_a_drive_path) return drive_query_failed;
     if (type == IDriveInfo::network && (f & allow_network_drive) == 0) return network_not_allowed;
@@ -65,8 +81,9 @@ CPathValidator::validation_result CPathValidator::Validate(CString& path, flags 
   }
 
   if (path.GetLength() < 3) return too_short;
+  if (!BeginsWithTwoSeparators(path)) return invalid_form;  // neither a drive nor a server
   if ((f & allow_unc) == 0) return network_not_allowed;
-  if (path.ReverseFind(kSeparator) < 3) return invalid_form;  // "//server" has no share
+  if (path.ReverseFind(kSeparator) < 3) return invalid_form;  // a server without a share
   return valid;
 }
 

@@ -5,6 +5,7 @@
 #include "libplatform/files.h"
 #include "platform/fs/search_pattern.h"
 #include "platform/os/directory.h"
+#include "platform/os/path_separator.h"
 
 namespace zorvplatform {
 
@@ -26,7 +27,7 @@ void AppendName(zorvplatform::WString& path, std::string_view name) {
 // collected while its files were reported.
 struct Level {
   os::DirectoryReader reader;
-  std::size_t prefix = 0;  // length of the path with its trailing "/"
+  std::size_t prefix = 0;  // length of the path with its trailing separator
   std::vector<std::string> subdirectories;
   std::size_t next = 0;
 };
@@ -38,7 +39,7 @@ class Walk {
 
   void Run(zorvplatform::WString start) {
     path_ = std::move(start);
-    if (path_.back() != _T('/')) path_ += _T('/');
+    if (!os::IsPathSeparator(path_.back())) path_ += os::kPathSeparator;
     std::vector<Level> levels(1);
     (void)levels[0].reader.Open(NameToUtf8(path_));
     levels[0].prefix = path_.size();
@@ -50,7 +51,7 @@ class Walk {
         const std::string& name = top.subdirectories[top.next++];
         path_.resize(top.prefix);
         AppendName(path_, name);
-        path_ += _T('/');
+        path_ += os::kPathSeparator;
         Level child;
         (void)child.reader.OpenChild(top.reader, name);
         child.prefix = path_.size();

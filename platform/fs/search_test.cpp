@@ -6,24 +6,31 @@
 
 #include "libplatform/files.h"
 #include "platform/fs/search_pattern.h"
+#include "tests/support/path_forms.h"
 #include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 using namespace zorvplatform;
+using testsupport::NativeSeparators;
 using testsupport::TempDir;
 using testsupport::U8;
 
 namespace {
 
-// Records every callback as "F path" or "D path" (relative to a root).
+// Records every callback as "F path" or "D path" (relative to a root, which
+// is given with "/"; recorded with "/" as well).
 struct Recorder : CFileSearch::IFsCallback {
-  explicit Recorder(std::string root) : root(std::move(root)) {}
+  explicit Recorder(const std::string& root) : root(NativeSeparators(root)) {}
   bool OnFile(const WCHAR* path) override { return Record("F ", path); }
   bool OnDirectory(const WCHAR* path) override { return Record("D ", path); }
   bool Record(const char* kind, const WCHAR* path) {
     std::string p = U8(path);
     if (p.compare(0, root.size(), root) == 0) p = p.substr(root.size());
-    calls.push_back(kind + p);
+    // Names are joined with the system's own separator.
+    std::string written = p;
+    std::replace(written.begin(), written.end(), NativeSeparators("/")[0], '/');
+    EXPECT_EQ(NativeSeparators(written), p) << "a separator that is not the system's own";
+    calls.push_back(kind + written);
     if (throw_after >= 0 && static_cast<int>(calls.size()) > throw_after) throw 42;
     return stop_after >= 0 && static_cast<int>(calls.size()) >= stop_after;
   }
@@ -44,6 +51,11 @@ void MakeTree(const TempDir& dir) {
   dir.WriteFile("top/sub/deep/c.txt", "c");
 }
 
+// A path below the temporary directory in the system's form.
+CString NativePath(const TempDir& dir, const std::string& name) {
+  return testsupport::W(NativeSeparators(dir.Path(name)));
+}
+
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
@@ -55,7 +67,7 @@ TEST(CFileSearch, RecursiveWalkReportsFilesFirstAndDirectoriesAfterTheirContents
   TempDir dir;
   MakeTree(dir);
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, true);
+  CFileSearch().FindFile(NativePath(dir, "top"), _T("*.*"), &rec, true);
   ASSERT_EQ(rec.calls.size(), 6u);
   // The two top files come first, in the system's order.
   EXPECT_EQ(Sorted({rec.calls[0], rec.calls[1]}), (std::vector<std::string>{"F top/a.txt", "F top/z.txt"}));
@@ -68,8 +80,8 @@ TEST(CFileSearch, TrailingSeparatorGivesTheSamePaths) {
   TempDir dir;
   MakeTree(dir);
   Recorder plain(""), slashed("");
-  CFileSearch().FindFile(dir.WPath("top"), _T("*"), &plain, true);
-  CFileSearch().FindFile(dir.WPath("top/"), _T("*"), &slashed, true);
+  CFileSearch().FindFile(NativePath(dir, "top"), _T("*"), &plain, true);
+  CFileSearch().FindFile(NativePath(dir, "top/"), _T("*"), &slashed, true);
   EXPECT_EQ(Sorted(plain.calls), Sorted(slashed.calls));
   EXPECT_EQ(std::count(plain.calls.begin(), plain.calls.end(), "F " + dir.Path("top/a.txt")), 1);
 }
@@ -78,7 +90,7 @@ TEST(CFileSearch, NonRecursiveReportsOnlyTheDirectorysFiles) {
   TempDir dir;
   MakeTree(dir);
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, false);
+  CFileSearch().FindFile(NativePath(dir, "top"), _T("*.*"), &rec, false);
   EXPECT_EQ(Sorted(rec.calls), (std::vector<std::string>{"F top/a.txt", "F top/z.txt"}));
 }
 
@@ -88,7 +100,7 @@ TEST(CFileSearch, PatternFiltersFilesButEveryDirectoryIsEntered) {
   dir.WriteFile("top/sub/deep/x.log", "");
   dir.WriteFile("top/.hidden.log", "");
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), _T("*.log"), &rec, true);
+  CFileSearch().FindFile(NativePath(dir, "top"), _T("*.log"), &rec, true);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"F top/.hidden.log", "F top/sub/deep/x.log",
                                                  "D top/sub/deep", "D top/sub"}));
 }
@@ -100,7 +112,7 @@ TEST(CFileSearch, StopsAtOnceWhenACallbackSaysSo) {
     SCOPED_TRACE(stop);
     Recorder rec(dir.path() + "/");
     rec.stop_after = stop;
-    CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, true);
+    CFileSearch().FindFile(NativePath(dir, "top"), _T("*.*"), &rec, true);
     EXPECT_EQ(rec.calls.size(), static_cast<std::size_t>(stop));
   }
 }
@@ -116,11 +128,11 @@ TEST(CFileSearch, ExceptionFromACallbackEndsTheWalkQuietly) {
     }
     bool OnDirectory(const WCHAR*) override { return false; }
   } thrower;
-  EXPECT_NO_THROW(CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &thrower, true));
+  EXPECT_NO_THROW(CFileSearch().FindFile(NativePath(dir, "top"), _T("*.*"), &thrower, true));
   EXPECT_EQ(thrower.calls, 1);
   Recorder rec(dir.path() + "/");
   rec.throw_after = 3;
-  EXPECT_NO_THROW(CFileSearch().FindFile(dir.WPath("top"), _T("*.*"), &rec, true));
+  EXPECT_NO_THROW(CFileSearch().FindFile(NativePath(dir, "top"), _T("*.*"), &rec, true));
   EXPECT_EQ(rec.calls.size(), 4u);
 }
 
@@ -129,28 +141,27 @@ TEST(CFileSearch, NothingHappensForBadArguments) {
   MakeTree(dir);
   Recorder rec("");
   CFileSearch search;
-  search.FindFile(dir.WPath("top"), _T(""), &rec, true);
-  search.FindFile(dir.WPath("top"), nullptr, &rec, true);
-  search.FindFile(dir.WPath("missing"), _T("*"), &rec, true);
-  search.FindFile(dir.WPath("top/a.txt"), _T("*"), &rec, true);
+  search.FindFile(NativePath(dir, "top"), _T(""), &rec, true);
+  search.FindFile(NativePath(dir, "top"), nullptr, &rec, true);
+  search.FindFile(NativePath(dir, "missing"), _T("*"), &rec, true);
+  search.FindFile(NativePath(dir, "top/a.txt"), _T("*"), &rec, true);
   EXPECT_TRUE(rec.calls.empty());
-  search.FindFile(dir.WPath("top"), _T("*"), nullptr, true);
+  search.FindFile(NativePath(dir, "top"), _T("*"), nullptr, true);
 }
 
 TEST(CFileSearch, EmptyDirectoryMeansTheCurrentDirectory) {
   TempDir dir;
   MakeTree(dir);
-  Recorder rec("");
+  const std::string real = testsupport::FullPath(dir.Path("top"));
+  ASSERT_FALSE(real.empty());
+  Recorder rec(real + "/");
   {
     testsupport::ScopedCurrentDirectory here(dir.Path("top"));
     ASSERT_TRUE(here.ok());
     CFileSearch().FindFile(_T(""), _T("a.*"), &rec, false);
     CFileSearch().FindFile(nullptr, _T("z.*"), &rec, false);
   }
-  const std::string real = testsupport::FullPath(dir.Path("top"));
-  ASSERT_FALSE(real.empty());
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{std::string("F ") + real + "/a.txt",
-                                                 std::string("F ") + real + "/z.txt"}));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"F a.txt", "F z.txt"}));
 }
 
 TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
@@ -162,7 +173,7 @@ TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
   MAKE_SYMLINK_OR_SKIP("../outside", dir.Path("top/out"));
   MAKE_SYMLINK_OR_SKIP("nowhere", dir.Path("top/dangling"));
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), _T("*"), &rec, true);
+  CFileSearch().FindFile(NativePath(dir, "top"), _T("*"), &rec, true);
   std::set<std::string> calls(rec.calls.begin(), rec.calls.end());
   EXPECT_EQ(calls.size(), rec.calls.size()) << "nothing is reported twice";
   EXPECT_EQ(calls, (std::set<std::string>{"F top/a.txt", "F top/z.txt", "F top/out", "F top/dangling",
@@ -171,7 +182,7 @@ TEST(CFileSearch, SymbolicLinksAreFilesAndNeverFollowed) {
   // The starting directory may itself be a link.
   MAKE_SYMLINK_OR_SKIP("top", dir.Path("top-link"));
   Recorder via(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top-link"), _T("a.txt"), &via, false);
+  CFileSearch().FindFile(NativePath(dir, "top-link"), _T("a.txt"), &via, false);
   EXPECT_EQ(via.calls, (std::vector<std::string>{"F top-link/a.txt"}));
 }
 
@@ -188,7 +199,7 @@ TEST(CFileSearch, NamesThatAreNotUtf8RoundTrip) {
     bool OnFile(const WCHAR* path) override { return files.emplace_back(path), false; }
     bool OnDirectory(const WCHAR* path) override { return dirs.emplace_back(path), false; }
   } collect;
-  CFileSearch().FindFile(dir.WPath("top"), _T("*"), &collect, true);
+  CFileSearch().FindFile(NativePath(dir, "top"), _T("*"), &collect, true);
   ASSERT_EQ(collect.files.size(), 2u);
   ASSERT_EQ(collect.dirs.size(), 1u);
   // Every reported name leads back to the same file.
@@ -197,12 +208,12 @@ TEST(CFileSearch, NamesThatAreNotUtf8RoundTrip) {
     EXPECT_TRUE(FileExists(f));
     EXPECT_EQ(FileSize(f), 1u);
   }
-  EXPECT_EQ(NameToUtf8(collect.dirs[0].View()), dir.Path("top/" + baddir));
+  EXPECT_EQ(NameToUtf8(collect.dirs[0].View()), NativeSeparators(dir.Path("top/" + baddir)));
   EXPECT_TRUE(DirectoryExists(collect.dirs[0]));
   // "?" takes one character: the euro sign (three bytes) or one stray byte.
   Recorder rec(dir.path() + "/");
-  CFileSearch().FindFile(dir.WPath("top"), _T("bad??.txt"), &rec, true);
-  CFileSearch().FindFile(dir.WPath("top/" + baddir), _T("?.txt"), &rec, false);
+  CFileSearch().FindFile(NativePath(dir, "top"), _T("bad??.txt"), &rec, true);
+  CFileSearch().FindFile(NativePath(dir, "top/" + baddir), _T("?.txt"), &rec, false);
   EXPECT_EQ(rec.calls.size(), 3u);  // two files and the directory
 }
 

@@ -1,8 +1,10 @@
 // platformctl fs walk and fs lock.
 #include "libplatform/files.h"
+#include "tests/support/path_forms.h"
 #include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
+using testsupport::NativeSeparators;
 using testsupport::RunChild;
 using testsupport::TempDir;
 
@@ -11,9 +13,11 @@ TEST(PlatformctlFiles, WalkListsFilesThenDirectories) {
   ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
   dir.WriteFile("sub/b.txt", "");
   dir.WriteFile("a.log", "");
-  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", dir.path(), "*.txt", "-r"});
+  // Walks report paths with the system's separator.
+  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", NativeSeparators(dir.path()), "*.txt", "-r"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "file " + dir.Path("sub/b.txt") + "\ndir " + dir.Path("sub") + "\n");
+  EXPECT_EQ(r.out, "file " + NativeSeparators(dir.Path("sub/b.txt")) + "\ndir " +
+                       NativeSeparators(dir.Path("sub")) + "\n");
 }
 
 TEST(PlatformctlFiles, WalkArguments) {
@@ -24,16 +28,19 @@ TEST(PlatformctlFiles, WalkArguments) {
   dir.WriteFile("a.txt", "");
   dir.WriteFile(odd, "");
   using namespace std::string_literals;
+  // Walks report paths with the system's separator.
+  const std::string top = NativeSeparators(dir.path());
+  const auto path = [&dir](const std::string& name) { return NativeSeparators(dir.Path(name)); };
   struct Row {
     std::vector<std::string> args;
     int exit_code;
     std::string out;
     std::string err;  // a part of the message
   } rows[] = {
-      {{dir.Path("missing")}, 1, "", "is not a directory"},
-      {{dir.Path("a.txt"), "*"}, 1, "", "is not a directory"},
-      {{dir.path(), "a.txt", odd}, 2, "", "quote a pattern"},
-      {{dir.path(), "two*", "-0"}, 0, "file " + dir.Path(odd) + "\0"s, ""},
+      {{path("missing")}, 1, "", "is not a directory"},
+      {{path("a.txt"), "*"}, 1, "", "is not a directory"},
+      {{top, "a.txt", odd}, 2, "", "quote a pattern"},
+      {{top, "two*", "-0"}, 0, "file " + path(odd) + "\0"s, ""},
   };
   for (const auto& row : rows) {
     std::vector<std::string> argv{PLATFORMCTL_PATH, "fs", "walk"};
@@ -45,10 +52,10 @@ TEST(PlatformctlFiles, WalkArguments) {
     EXPECT_NE(r.err.find(row.err), std::string::npos);
   }
   // Without a pattern, every name.
-  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", dir.path()});
+  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", top});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("file " + dir.Path("a.txt") + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("file " + dir.Path(odd) + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("file " + path("a.txt") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("file " + path(odd) + "\n"), std::string::npos) << r.out;
 }
 
 TEST(PlatformctlFiles, LockRunsTheCommandHoldingTheLock) {

@@ -1,25 +1,29 @@
+#include "tests/support/path_forms.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using testsupport::RunChild;
+using testsupport::SystemForm;
 
+// Paths are written in the Linux form and read in the system's.
 TEST(PathPlatformctl, Commands) {
-  auto parts = RunChild({PLATFORMCTL_PATH, "fs", "path", " /dir/a.b.txt "});
+  auto parts = RunChild({PLATFORMCTL_PATH, "fs", "path", SystemForm(" /dir/a.b.txt ")});
   EXPECT_EQ(parts.exit_code, 0);
-  EXPECT_EQ(parts.out,
-            "folder:             /dir\n"
-            "base name:          a.b\n"
-            "extension:          txt\n"
-            "absolute:           yes\n"
-            "invalid characters: no\n");
+  EXPECT_EQ(parts.out, "folder:             " + SystemForm("/dir") +
+                           "\n"
+                           "base name:          a.b\n"
+                           "extension:          txt\n"
+                           "absolute:           yes\n"
+                           "invalid characters: no\n");
 
-  auto share = RunChild({PLATFORMCTL_PATH, "fs", "validate", "\\\\server\\share", "--allow", "unc,relative"});
+  auto share = RunChild(
+      {PLATFORMCTL_PATH, "fs", "validate", SystemForm("\\\\server\\share"), "--allow", "unc,relative"});
   EXPECT_EQ(share.exit_code, 0);
-  EXPECT_EQ(share.out, "result: 0 valid\npath:   //server/share/\n");
-  auto refused = RunChild({PLATFORMCTL_PATH, "fs", "validate", "dir//f?le"});
+  EXPECT_EQ(share.out, "result: 0 valid\npath:   " + SystemForm("//server/share/") + "\n");
+  auto refused = RunChild({PLATFORMCTL_PATH, "fs", "validate", SystemForm("dir//f?le")});
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_EQ(refused.out, "result: 4 invalid_characters\npath:   dir/f?le\n");
+  EXPECT_EQ(refused.out, "result: 4 invalid_characters\npath:   " + SystemForm("dir/f?le") + "\n");
 
   testsupport::TempDir dir;
   auto df = RunChild({PLATFORMCTL_PATH, "fs", "df", dir.path()});

@@ -12,7 +12,6 @@
 #include <cstdlib>
 
 #include "platform/os/linux/unix_io.h"
-#include "platform/os/path_separator.h"
 
 namespace zorvplatform::os {
 
@@ -94,8 +93,5 @@ Status RandomBytes(void* buffer, std::size_t count) {
   }
   return Status();
 }
-
-const WCHAR kPathSeparator = _T('/');
-bool IsPathSeparator(WCHAR c) { return c == _T('/'); }
 
 }  // namespace zorvplatform::os

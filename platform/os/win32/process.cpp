@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "platform/os/path_separator.h"
 #include "platform/os/win32/text_conversion.h"
 
 namespace zorvplatform::os {
@@ -51,8 +50,5 @@ Status RandomBytes(void* buffer, std::size_t count) {
   }
   return Status();
 }
-
-const WCHAR kPathSeparator = L'\\';
-bool IsPathSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
 
 }  // namespace zorvplatform::os
