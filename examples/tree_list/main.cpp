@@ -24,6 +24,13 @@ PLATFORM_VERSION_RESOURCE(kVersion);
 
 namespace {
 
+// The separator the system's paths use, which the walk reports.
+#ifdef _WIN32
+constexpr WCHAR kSeparator = _T('\\');
+#else
+constexpr WCHAR kSeparator = _T('/');
+#endif
+
 std::string Utf8(const CString& text) { return zorvplatform::NameToUtf8(text.View()); }
 
 struct Entry {
@@ -50,7 +57,7 @@ struct Collector : CFileSearch::IFsCallback {
 bool Before(const Entry& a, const Entry& b) {
   int i = 0, j = 0;
   for (;;) {
-    const int endA = a.path.Find(_T('/'), i), endB = b.path.Find(_T('/'), j);
+    const int endA = a.path.Find(kSeparator, i), endB = b.path.Find(kSeparator, j);
     const CString partA = endA < 0 ? a.path.Mid(i) : a.path.Mid(i, endA - i);
     const CString partB = endB < 0 ? b.path.Mid(j) : b.path.Mid(j, endB - j);
     if (const int order = _NaturalCompare(partA, partB)) return order < 0;
@@ -78,9 +85,9 @@ int main(int argc, char** argv) {
 
   for (const Entry& entry : collector.entries) {
     CString relative = entry.path.Mid(root.GetLength());
-    relative.TrimLeft(_T('/'));
-    const int depth = relative.Remove(_T('/'));  // counts (and drops) the separators
-    const CString name = entry.path.Mid(entry.path.ReverseFind(_T('/')) + 1);
+    relative.TrimLeft(kSeparator);
+    const int depth = relative.Remove(kSeparator);  // counts (and drops) the separators
+    const CString name = entry.path.Mid(entry.path.ReverseFind(kSeparator) + 1);
     std::printf("%*s%s%s", depth * 2, "", Utf8(name).c_str(), entry.directory ? "/" : "");
     if (!entry.directory) {
       CVersionInfo info(entry.path.GetString());

@@ -1,7 +1,8 @@
 // File and directory operations, text files, CFileSearch and CFileLock.
 //
 // Paths are zero-terminated 16-bit text; "/" is the only separator the
-// functions look at, and nothing is normalised (case, ".", ".."). Names cross
+// functions look at on Linux (Windows: "\" and "/", and walks report "\"),
+// and nothing is normalised (case, ".", ".."). Names cross
 // to the system losslessly (NameToUtf8), so every name a walk reports can be
 // handed back. None of the functions throws (CFileLock's constructor aside);
 // each reports failure through its result and sets no error code.

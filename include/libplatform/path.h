@@ -4,7 +4,9 @@
 // portable name may not hold; the validator turns it into `/`. A path is
 // absolute when it begins with `/`; `//server/share` takes the place of a
 // Windows server share, and the "drive" of an absolute path is the mounted
-// file system that holds it.
+// file system that holds it. Windows: the forms are the system's own, `\`
+// separating, `C:\` drive roots and `\\server\share` (the README's table of
+// differences has the details).
 #pragma once
 
 #include "libplatform/core.h"

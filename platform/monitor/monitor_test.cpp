@@ -73,26 +73,36 @@ void Append(const std::string& path, const std::string& text) {
 // ---------------------------------------------------------------------------
 // CDirectoryMonitor
 
+// Asks a monitor whether something changed. The Linux build's notifications
+// are queued by the time a write returns; under Wine the Windows build's come
+// through Wine's server a moment later, so there the question waits for them
+// first (a Windows system signals them with the write, as Linux does).
+template <class Monitor>
+bool Asked(Monitor& monitor) {
+  if (kWindows) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  return monitor.IsChangePending();
+}
+
 TEST(DirectoryMonitor, AnswersOnceForManyChanges) {
   TempDir dir;
   fs::create_directory(dir.Path("sub"));
   CDirectoryMonitor monitor(dir.WPath("").GetString());
-  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_FALSE(Asked(monitor));
 
   // Writes complete before the question, so their events are queued by then.
   dir.WriteFile("sub/inner.txt", "x");
-  EXPECT_FALSE(monitor.IsChangePending()) << "a change in a subdirectory";
+  EXPECT_FALSE(Asked(monitor)) << "a change in a subdirectory";
 
   dir.WriteFile("a.txt", "1");
   Append(dir.Path("a.txt"), "2");
-  EXPECT_TRUE(monitor.IsChangePending());
-  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(Asked(monitor));
+  EXPECT_FALSE(Asked(monitor));
 
   fs::rename(dir.Path("a.txt"), dir.Path("b.txt"));
-  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_TRUE(Asked(monitor));
   fs::remove(dir.Path("b.txt"));
-  EXPECT_TRUE(monitor.IsChangePending());
-  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(Asked(monitor));
+  EXPECT_FALSE(Asked(monitor));
 }
 
 TEST(DirectoryMonitor, ThrowsTheSystemErrorWhenItCannotWatch) {
@@ -138,11 +148,11 @@ TEST(DirectoryMonitor, ANewWriteTimeAloneIsAChange) {
   CDirectoryMonitor monitor(dir.WPath("").GetString());
   CFileChangeMonitor file(dir.WPath("f.txt").GetString());
   SetWriteTime(dir.Path("a.txt"), 1);
-  EXPECT_TRUE(monitor.IsChangePending());
-  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(Asked(monitor));
+  EXPECT_FALSE(Asked(monitor));
   SetWriteTime(dir.Path("f.txt"), 2);
-  EXPECT_TRUE(file.IsChangePending());
-  EXPECT_FALSE(file.IsChangePending());
+  EXPECT_TRUE(Asked(file));
+  EXPECT_FALSE(Asked(file));
 }
 
 TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
@@ -150,20 +160,20 @@ TEST(FileChangeMonitor, TrueOncePerNewWriteTime) {
   dir.WriteFile("f.txt", "");
   dir.WriteFile("other.txt", "");
   CFileChangeMonitor monitor(dir.WPath("f.txt").GetString());
-  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_FALSE(Asked(monitor));
 
   WriteWithNewTime(dir.Path("other.txt"), 3);
-  EXPECT_FALSE(monitor.IsChangePending()) << "another file of the folder";
+  EXPECT_FALSE(Asked(monitor)) << "another file of the folder";
 
   WriteWithNewTime(dir.Path("f.txt"), 1);
-  EXPECT_TRUE(monitor.IsChangePending());
-  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(Asked(monitor));
+  EXPECT_FALSE(Asked(monitor));
 
   fs::remove(dir.Path("f.txt"));
-  EXPECT_TRUE(monitor.IsChangePending()) << "deleted: the zero time";
-  EXPECT_FALSE(monitor.IsChangePending());
+  EXPECT_TRUE(Asked(monitor)) << "deleted: the zero time";
+  EXPECT_FALSE(Asked(monitor));
   dir.WriteFile("f.txt", "again");
-  EXPECT_TRUE(monitor.IsChangePending()) << "created again";
+  EXPECT_TRUE(Asked(monitor)) << "created again";
 }
 
 TEST(FileChangeMonitor, WithoutAFolderFilterEveryQuestionComparesTheTimes) {
@@ -175,9 +185,9 @@ TEST(FileChangeMonitor, WithoutAFolderFilterEveryQuestionComparesTheTimes) {
     dir.WriteFile("x.txt", "");
     CFileChangeMonitor bare(_T("x.txt"));
     CFileChangeMonitor missing_folder(W(dir.path() + "/nowhere/y.txt").GetString());
-    if (bare.IsChangePending() || missing_folder.IsChangePending()) return 2;
+    if (Asked(bare) || Asked(missing_folder)) return 2;
     SetWriteTime(dir.Path("x.txt"), 2);
-    if (!bare.IsChangePending() || bare.IsChangePending()) return 3;
+    if (!Asked(bare) || Asked(bare)) return 3;
     return 0;
   });
   EXPECT_EQ(status, 0);
@@ -189,9 +199,9 @@ TEST(FileChangeMonitor, BackslashesAndEmptyPath) {
   CString path = W(dir.path() + "/f.txt");
   path.Replace(_T('/'), _T('\\'));
   CFileChangeMonitor monitor(path.GetString());
-  EXPECT_FALSE(monitor.IsChangePending()) << "the first look used the same file";
+  EXPECT_FALSE(Asked(monitor)) << "the first look used the same file";
   WriteWithNewTime(dir.Path("f.txt"), 1);
-  EXPECT_TRUE(monitor.IsChangePending());
+  EXPECT_TRUE(Asked(monitor));
 
   try {
     CFileChangeMonitor empty(_T(""));
