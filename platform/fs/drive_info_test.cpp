@@ -16,7 +16,8 @@ using zorvplatform::IDriveInfo;
 TEST(DriveInfo, OnlyDrivePathsHaveADrive) {
   // None of these is a drive path on either system.
   for (const WCHAR* path : {_T(""), _T("relative/path"), _T("C:/x"), _T("//server/share"), _T("//"),
-                            _T("\\\\server\\share"), _T("\\dir"), _T("C:"), _T("C:dir"), _T("1:\\x")}) {
+                            _T("\\\\server\\share"), _T("\\dir"), _T("C:"), _T("C:dir"), _T("1:\\x"),
+                            _T("\u00C9:\\x")}) {
     SCOPED_TRACE(testsupport::U8(CString(path)));
     EXPECT_EQ(GetDriveInfo().QueryDriveType(CString(path)), IDriveInfo::not_a_drive_path);
   }
@@ -43,8 +44,9 @@ TEST(DriveInfo, AMissingPathLiesOnItsNearestExistingAncestor) {
     EXPECT_EQ(GetDriveInfo().QueryDriveType(W(root)), here);
     root[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(root[0])));
     EXPECT_EQ(GetDriveInfo().QueryDriveType(W(root)), here);
-    if (const std::string missing = testsupport::MissingDriveRoot(); !missing.empty())
+    if (const std::string missing = testsupport::MissingDriveRoot(); !missing.empty()) {
       EXPECT_EQ(GetDriveInfo().QueryDriveType(W(missing + "x")), IDriveInfo::undetermined);
+    }
   } else {
     EXPECT_EQ(GetDriveInfo().QueryDriveType(_T("/proc/self")), IDriveInfo::fixed);
     if (std::filesystem::is_directory("/dev/shm")) {

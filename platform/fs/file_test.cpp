@@ -186,7 +186,9 @@ TEST(FileNames, DeviceNamesTrailingDotsAndLongPaths) {
     const bool opened = file.Open(dir.WPath(row.name), CFile::modeCreate | CFile::modeReadWrite, &error);
     EXPECT_EQ(opened ? 0 : error.m_cause, row.cause);
   }
-  if (kWindows) EXPECT_FALSE(FileExists(dir.WPath("trail")));
+  if (kWindows) {
+    EXPECT_FALSE(FileExists(dir.WPath("trail")));
+  }
   dir.WriteFile("victim", "x");
   FileDelete(dir.WPath("victim."));  // never "victim"
   EXPECT_EQ(dir.ReadFile("victim"), "x");

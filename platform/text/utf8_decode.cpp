@@ -677,18 +677,11 @@ PLATFORM_UTF8_AVX512 inline std::u16string ShortToWide(const unsigned char* s, s
   return wide;
 }
 
-#endif
-
 // Whether DecodeValidPrefix takes n bytes in one step, without a branch per
 // character.
-bool DecodesInOneStep(std::size_t n) {
-#if PLATFORM_UTF8_SSSE3
-  return n <= 16 && HasAvx512();
-#else
-  (void)n;
-  return false;
+bool DecodesInOneStep(std::size_t n) { return n <= 16 && HasAvx512(); }
+
 #endif
-}
 
 }  // namespace
 
