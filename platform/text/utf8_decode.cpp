@@ -585,17 +585,84 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeWindowsAvx512(const unsigned char* s, std
 // forms out of range are found from the values: an overlong 2- or 3-byte
 // form is below 0x80 or 0x800, a 3-byte one in 0xD800-0xDFFF is a surrogate,
 // and a 4-byte one is in range exactly when its high surrogate is one
-// (0xD800-0xDBFF).
+// (0xD800-0xDBFF); its lead's low four bits enter that unit, so a lead
+// 0xF5-0xFF taken for one of four bytes gives no high surrogate either.
+
+// Bytes 0x80-0xBF are the signed bytes below -64.
+PLATFORM_UTF8_AVX512 inline __mmask16 ContinuationBytes(__m128i v) {
+  return _mm_cmplt_epi8_mask(v, _mm_set1_epi8(-64));
+}
+
+PLATFORM_UTF8_AVX512 inline __mmask16 BytesFrom(__m128i v, int byte) {
+  return _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(byte)));
+}
+
+// Lane j of each: what a character starting at byte j of v would be.
+struct ShortLanes {
+  __m256i one, two, three, high_unit, low_unit;  // low_unit: in the lane after the lead
+};
+
+PLATFORM_UTF8_AVX512 inline ShortLanes WidenShort(__m128i v) {
+  const __m256i six_bits = _mm256_set1_epi16(0x3F);
+  const __m256i b0 = _mm256_cvtepu8_epi16(v);
+  const __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 1)), six_bits);
+  const __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 2)), six_bits);
+  ShortLanes lanes;
+  lanes.one = b0;
+  lanes.two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
+  lanes.three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+  lanes.high_unit = _mm256_add_epi16(
+      _mm256_set1_epi16(static_cast<short>(0xD7C0)),
+      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x0F)), 8),
+                                      _mm256_slli_epi16(b1, 2)),
+                      _mm256_srli_epi16(b2, 4)));
+  // In the lane after a lead of four bytes: its bytes two and three are this
+  // lane's bytes one and two.
+  lanes.low_unit = _mm256_or_si256(
+      _mm256_set1_epi16(static_cast<short>(0xDC00)),
+      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b1, _mm256_set1_epi16(0x0F)), 6), b2));
+  return lanes;
+}
+
+// The leads whose characters are out of range.
+PLATFORM_UTF8_AVX512 inline __mmask16 OutOfRange(const ShortLanes& lanes, __mmask16 lead2, __mmask16 lead3,
+                                                 __mmask16 lead4) {
+  const __m256i surrogate_bits = _mm256_set1_epi16(static_cast<short>(0xD800));
+  return _mm256_mask_cmplt_epu16_mask(lead2, lanes.two, _mm256_set1_epi16(0x80)) |
+         _mm256_mask_cmplt_epu16_mask(lead3, lanes.three, _mm256_set1_epi16(0x800)) |
+         _mm256_mask_cmpeq_epi16_mask(
+             lead3, _mm256_and_si256(lanes.three, _mm256_set1_epi16(static_cast<short>(0xF800))),
+             surrogate_bits) |
+         _mm256_mask_cmpneq_epi16_mask(
+             lead4, _mm256_and_si256(lanes.high_unit, _mm256_set1_epi16(static_cast<short>(0xFC00))),
+             surrogate_bits);
+}
+
+// Writes the units of the characters starting at the bytes in `chars`, of
+// which those in `pairs` take four bytes, at out; their number.
+PLATFORM_UTF8_AVX512 inline std::size_t StoreShort(const ShortLanes& lanes, __mmask16 lead2, __mmask16 lead3,
+                                                   __mmask16 chars, __mmask16 pairs, char16_t* out) {
+  __m256i units = _mm256_mask_mov_epi16(lanes.one, lead2, lanes.two);
+  units = _mm256_mask_mov_epi16(units, lead3, lanes.three);
+  units = _mm256_mask_mov_epi16(units, pairs, lanes.high_unit);
+  const auto seconds = static_cast<__mmask16>(pairs << 1);
+  units = _mm256_mask_mov_epi16(units, seconds, lanes.low_unit);
+  const auto keep = static_cast<__mmask16>(chars | seconds);
+  const unsigned count = static_cast<unsigned>(__builtin_popcount(keep));
+  _mm256_mask_storeu_epi16(out, static_cast<__mmask16>(_bzhi_u32(0xFFFFu, count)),
+                           _mm256_maskz_compress_epi16(keep, units));
+  return count;
+}
+
+// The valid prefix of any n <= 16 bytes: the characters before the first
+// fault.
 PLATFORM_UTF8_AVX512 inline std::size_t DecodeShortAvx512(const unsigned char* s, std::size_t n,
                                                           char16_t* out) {
   const auto in = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, static_cast<unsigned>(n)));
   const __m128i v = _mm_maskz_loadu_epi8(in, s);
-  // Bytes 0x80-0xBF are the signed bytes below -64.
-  const std::uint32_t continuation = _mm_cmplt_epi8_mask(v, _mm_set1_epi8(-64));
-  const std::uint32_t from_c0 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xC0)));
-  const std::uint32_t from_e0 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xE0)));
-  const std::uint32_t from_f0 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xF0)));
-  const std::uint32_t from_f8 = _mm_cmpge_epu8_mask(v, _mm_set1_epi8(static_cast<char>(0xF8)));
+  const std::uint32_t continuation = ContinuationBytes(v);
+  const std::uint32_t from_c0 = BytesFrom(v, 0xC0), from_e0 = BytesFrom(v, 0xE0);
+  const std::uint32_t from_f0 = BytesFrom(v, 0xF0), from_f8 = BytesFrom(v, 0xF8);
   const std::uint32_t lead2 = from_c0 & ~from_e0, lead3 = from_e0 & ~from_f0, lead4 = from_f0 & ~from_f8;
   const std::uint32_t announced = (lead2 | lead3 | lead4) << 1 | (lead3 | lead4) << 2 | lead4 << 3;
   // Bytes past the text (zeros, and everything past the 16) are starts.
@@ -604,47 +671,44 @@ PLATFORM_UTF8_AVX512 inline std::size_t DecodeShortAvx512(const unsigned char* s
   // ASCII, and leads followed by the continuation bytes they announce.
   const std::uint32_t whole = (~(continuation | from_c0)) | (lead2 & ~s1 & s2) | (lead3 & ~s1 & ~s2 & s3) |
                               (lead4 & ~s1 & ~s2 & ~s3 & s4);
-  const __m256i six_bits = _mm256_set1_epi16(0x3F);
-  const __m256i b0 = _mm256_cvtepu8_epi16(v);
-  const __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 1)), six_bits);
-  const __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(_mm_bsrli_si128(v, 2)), six_bits);
-  const __m256i two =
-      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
-  const __m256i three =
-      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
-  const __m256i high_unit = _mm256_add_epi16(
-      _mm256_set1_epi16(static_cast<short>(0xD7C0)),
-      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x07)), 8),
-                                      _mm256_slli_epi16(b1, 2)),
-                      _mm256_srli_epi16(b2, 4)));
-  const __m256i surrogate_bits = _mm256_set1_epi16(static_cast<short>(0xD800));
-  const std::uint32_t out_of_range =
-      _mm256_mask_cmplt_epu16_mask(static_cast<__mmask16>(lead2), two, _mm256_set1_epi16(0x80)) |
-      _mm256_mask_cmplt_epu16_mask(static_cast<__mmask16>(lead3), three, _mm256_set1_epi16(0x800)) |
-      _mm256_mask_cmpeq_epi16_mask(static_cast<__mmask16>(lead3),
-                                   _mm256_and_si256(three, _mm256_set1_epi16(static_cast<short>(0xF800))),
-                                   surrogate_bits) |
-      _mm256_mask_cmpneq_epi16_mask(
-          static_cast<__mmask16>(lead4),
-          _mm256_and_si256(high_unit, _mm256_set1_epi16(static_cast<short>(0xFC00))), surrogate_bits);
+  const ShortLanes lanes = WidenShort(v);
+  const std::uint32_t out_of_range = OutOfRange(lanes, static_cast<__mmask16>(lead2),
+                                                static_cast<__mmask16>(lead3), static_cast<__mmask16>(lead4));
   std::uint32_t chars = starts & in;
   const std::uint32_t bad = chars & (~whole | out_of_range);
   chars &= (bad & (0 - bad)) - 1;  // those before the first fault (all when there is none)
-  // In the lane after a lead of four bytes: its bytes two and three are this
-  // lane's bytes one and two.
-  const __m256i low_unit = _mm256_or_si256(
-      _mm256_set1_epi16(static_cast<short>(0xDC00)),
-      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b1, _mm256_set1_epi16(0x0F)), 6), b2));
-  const auto pairs = static_cast<__mmask16>(chars & lead4);
-  __m256i units = _mm256_mask_mov_epi16(b0, static_cast<__mmask16>(lead2), two);
-  units = _mm256_mask_mov_epi16(units, static_cast<__mmask16>(lead3), three);
-  units = _mm256_mask_mov_epi16(units, pairs, high_unit);
-  units = _mm256_mask_mov_epi16(units, static_cast<__mmask16>(pairs << 1), low_unit);
-  const auto keep = static_cast<__mmask16>(chars | static_cast<std::uint32_t>(pairs) << 1);
-  const unsigned count = static_cast<unsigned>(__builtin_popcount(keep));
-  _mm256_mask_storeu_epi16(out, static_cast<__mmask16>(_bzhi_u32(0xFFFFu, count)),
-                           _mm256_maskz_compress_epi16(keep, units));
-  return count;
+  return StoreShort(lanes, static_cast<__mmask16>(lead2), static_cast<__mmask16>(lead3),
+                    static_cast<__mmask16>(chars), static_cast<__mmask16>(chars & lead4), out);
+}
+
+// The same for texts that are valid throughout, in fewer steps: SIZE_MAX,
+// and nothing written, when the n <= 16 bytes at s are not (their valid
+// prefix is then DecodeShortAvx512's to find). They are when the
+// continuation bytes are exactly those the leads announce and every
+// character is in range; every byte from 0xF0 up is taken for a lead of four
+// bytes, and one from 0xF5 is then out of range.
+PLATFORM_UTF8_AVX512 inline std::size_t DecodeShortValidAvx512(const unsigned char* s, std::size_t n,
+                                                               char16_t* out) {
+  const auto in = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, static_cast<unsigned>(n)));
+  const __m128i v = _mm_maskz_loadu_epi8(in, s);
+  const __mmask16 continuation = ContinuationBytes(v);
+  const __mmask16 from_c0 = BytesFrom(v, 0xC0), from_e0 = BytesFrom(v, 0xE0), from_f0 = BytesFrom(v, 0xF0);
+  // A lead announcing bytes past the text asks for continuation bytes in
+  // lanes beyond n, which hold none.
+  const std::uint32_t announced = static_cast<std::uint32_t>(from_c0) << 1 |
+                                  static_cast<std::uint32_t>(from_e0) << 2 |
+                                  static_cast<std::uint32_t>(from_f0) << 3;
+  const __mmask16 lead2 = _kandn_mask16(from_e0, from_c0);
+  const __mmask16 lead3 = _kandn_mask16(from_f0, from_e0);
+  const ShortLanes lanes = WidenShort(v);
+  if ((announced ^ continuation) != 0 || OutOfRange(lanes, lead2, lead3, from_f0) != 0) return SIZE_MAX;
+  return StoreShort(lanes, lead2, lead3, static_cast<__mmask16>(in & ~continuation), from_f0, out);
+}
+
+// DecodeShortAvx512, by the shorter way when the text is valid.
+PLATFORM_UTF8_AVX512 inline std::size_t DecodeShort(const unsigned char* s, std::size_t n, char16_t* out) {
+  const std::size_t count = DecodeShortValidAvx512(s, n, out);
+  return count != SIZE_MAX ? count : DecodeShortAvx512(s, n, out);
 }
 
 // The length of the zero-terminated `text` when its terminator is among its
@@ -673,7 +737,7 @@ PLATFORM_UTF8_UNCHECKED_READS PLATFORM_UTF8_AVX512 inline std::size_t ShortTextL
 // it waits neither for the length nor for the conversion.
 PLATFORM_UTF8_AVX512 inline std::u16string ShortToWide(const unsigned char* s, std::size_t n) {
   std::u16string wide(16, u'\0');
-  wide.resize(DecodeShortAvx512(s, n, wide.data()));
+  wide.resize(DecodeShort(s, n, wide.data()));
   return wide;
 }
 
@@ -693,7 +757,7 @@ std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, char16_t* o
     if (HasAvx512()) return DecodeWindowsAvx512(s, n, out);
     if (HasSsse3()) return DecodeBlocksSsse3(s, n, out);
   } else if (DecodesInOneStep(n)) {
-    return DecodeShortAvx512(s, n, out);
+    return DecodeShort(s, n, out);
   }
 #endif
   return DecodeByLead<true>(s, n, out);

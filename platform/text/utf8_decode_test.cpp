@@ -423,6 +423,9 @@ TEST(Utf8Decode, TranscoderMatchesScalarTwin) {
                                            "\xF5\x80\x80\x80",
                                            "\xF8",
                                            "\xFF",
+                                           "\xF7\xBF\xBF\xBF",
+                                           "\xF8\x90\x80\x80",
+                                           "\xFB\xBF\xBF\xBF",
                                            "\xC3"
                                            "a",
                                            "\xE2\x82"
