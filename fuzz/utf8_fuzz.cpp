@@ -7,6 +7,7 @@
 #include <string>
 
 #include "libplatform/utf8_string.h"
+#include "platform/text/case_tables.h"
 #include "platform/text/utf8_internal.h"
 
 namespace {
@@ -64,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CUtf8String lower(raw), upper(raw);
   lower.MakeLower();
   upper.MakeUpper();
+  // Both block paths map as MakeLower and MakeUpper do.
+  for (bool lowering : {true, false}) {
+    const CUtf8String& expect = lowering ? lower : upper;
+    std::string narrow = bytes, by_vector = bytes;
+    zorvplatform::casemap::MapCaseNarrow(narrow, lowering);
+    Require(narrow.size() == expect.size() && std::memcmp(narrow.data(), expect.c_str(), narrow.size()) == 0);
+    if (zorvplatform::casemap::MapCaseWide(by_vector, lowering)) Require(by_vector == narrow);
+  }
   // No simple lowercase (uppercase) mapping leads to another key of its table.
   CUtf8String again(lower);
   again.MakeLower();

@@ -4,8 +4,14 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLATFORM_CASE_AVX512 1
+#include <immintrin.h>
+#else
+#define PLATFORM_CASE_AVX512 0
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #endif
 
 #include "libplatform/utf8_string.h"
@@ -163,6 +169,21 @@ struct BlockClass {
 
 constexpr std::uint64_t kFirst60 = (1ull << 60) - 1;
 
+// The block's class from its bytes' classes (bit k for s[k]): continuation
+// bytes, the leads of 2-, 3- and 4-byte characters, and bytes that are never
+// well formed where they stand.
+inline BlockClass ClassFromBytes(std::uint64_t continuation, std::uint64_t lead2, std::uint64_t lead3,
+                                 std::uint64_t lead4, std::uint64_t bad) {
+  // The continuation bytes the leads of the first 60 bytes announce must be
+  // there, and no other before byte 60; later ones belong to the next block.
+  lead2 &= kFirst60;
+  lead3 &= kFirst60;
+  lead4 &= kFirst60;
+  const std::uint64_t announced = (lead2 | lead3 | lead4) << 1 | (lead3 | lead4) << 2 | lead4 << 3;
+  const std::uint64_t mismatch = ((continuation ^ announced) & kFirst60) | (announced & ~continuation);
+  return {~continuation, (mismatch | (bad & kFirst60)) == 0};
+}
+
 inline BlockClass ClassifyBlock(const unsigned char* s) {
   std::uint64_t continuation = 0, lead2 = 0, lead3 = 0, lead4 = 0, bad = 0;
 #if defined(__SSE2__)
@@ -199,14 +220,7 @@ inline BlockClass ClassifyBlock(const unsigned char* s) {
            << k;
   }
 #endif
-  // The continuation bytes the leads of the first 60 bytes announce must be
-  // there, and no other before byte 60; later ones belong to the next block.
-  lead2 &= kFirst60;
-  lead3 &= kFirst60;
-  lead4 &= kFirst60;
-  const std::uint64_t announced = (lead2 | lead3 | lead4) << 1 | (lead3 | lead4) << 2 | lead4 << 3;
-  const std::uint64_t mismatch = ((continuation ^ announced) & kFirst60) | (announced & ~continuation);
-  return {~continuation, (mismatch | (bad & kFirst60)) == 0};
+  return ClassFromBytes(continuation, lead2, lead3, lead4, bad);
 }
 
 // Maps the characters that start in s[0, 60) (65 bytes readable) into o,
@@ -270,6 +284,77 @@ std::size_t MapBlock(const unsigned char* s, char*& o, const CaseTable& table) {
                      : MapBlockCharacters<false>(s, starts, o, table);
 }
 
+#if PLATFORM_CASE_AVX512
+#define PLATFORM_CASE_WIDE __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
+
+// Bit k set when s[k] >= byte.
+PLATFORM_CASE_WIDE inline std::uint64_t BytesFrom(__m512i v, int byte) {
+  return _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
+}
+
+// ClassifyBlock with the 64 bytes in one vector.
+PLATFORM_CASE_WIDE inline BlockClass ClassifyBlockWide(const unsigned char* s) {
+  const __m512i v = _mm512_loadu_si512(s);
+  const std::uint64_t from_80 = BytesFrom(v, 0x80), from_c0 = BytesFrom(v, 0xC0),
+                      from_c2 = BytesFrom(v, 0xC2);
+  const std::uint64_t from_e0 = BytesFrom(v, 0xE0), from_e1 = BytesFrom(v, 0xE1);
+  const std::uint64_t from_f0 = BytesFrom(v, 0xF0), from_f1 = BytesFrom(v, 0xF1),
+                      from_f4 = BytesFrom(v, 0xF4);
+  const std::uint64_t from_f5 = BytesFrom(v, 0xF5), from_f8 = BytesFrom(v, 0xF8);
+  // Bit k set when the byte after s[k] is at most 0x9F (0x8F).
+  const __m512i next = _mm512_loadu_si512(s + 1);
+  const std::uint64_t next_at_most_9f = ~BytesFrom(next, 0xA0);
+  const std::uint64_t next_at_most_8f = ~BytesFrom(next, 0x90);
+  const std::uint64_t bad = (from_c0 & ~from_c2) | from_f5 | (from_e0 & ~from_e1 & next_at_most_9f) |
+                            (from_f0 & ~from_f1 & next_at_most_8f) | (from_f4 & ~from_f5 & ~next_at_most_8f);
+  return ClassFromBytes(from_80 & ~from_c0, from_c0 & ~from_e0, from_e0 & ~from_f0, from_f0 & ~from_f8, bad);
+}
+
+// What a well-formed character's lead byte says, by its upper four bits:
+// the bits of its value in the sequence read big-endian, and its length.
+struct ValueBits {
+  std::uint32_t mask;
+  std::uint32_t length;
+};
+
+constexpr ValueBits kValueBits[16] = {{0x7F000000, 1}, {0x7F000000, 1}, {0x7F000000, 1}, {0x7F000000, 1},
+                                      {0x7F000000, 1}, {0x7F000000, 1}, {0x7F000000, 1}, {0x7F000000, 1},
+                                      {0, 1},          {0, 1},          {0, 1},          {0, 1},
+                                      {0x1F3F0000, 2}, {0x1F3F0000, 2}, {0x0F3F3F00, 3}, {0x073F3F3F, 4}};
+
+// MapBlockCharacters<true> with each value gathered by one bit extraction.
+PLATFORM_CASE_WIDE std::size_t MapCleanBlockWide(const unsigned char* s, std::uint64_t starts, char*& o,
+                                                 const CaseTable& table) {
+  std::uint64_t chars = starts & kFirst60;
+  const CaseTable::EncodedLookup map_encoded = table.MapEncoded();
+  char* out = o;
+  do {
+    const auto at = static_cast<unsigned>(_tzcnt_u64(chars));
+    chars = _blsr_u64(chars);
+    const std::uint32_t word = LoadLittleEndian32(s + at);
+    const ValueBits& lead = kValueBits[word >> 4 & 0xF];
+    const std::uint32_t mapped = map_encoded(_pext_u32(__builtin_bswap32(word), lead.mask));
+    if (mapped == CaseTable::kLengthChanges) {
+      o = out;
+      return at;
+    }
+    // Not a key (0): the bytes as they are, chosen without a branch.
+    StoreLittleEndian32(out, mapped | (word & (0u - static_cast<std::uint32_t>(mapped == 0))));
+    out += lead.length;
+  } while (chars != 0);
+  o = out;
+  return static_cast<std::size_t>(_tzcnt_u64(starts & ~kFirst60));
+}
+
+PLATFORM_CASE_WIDE std::size_t MapBlockWide(const unsigned char* s, char*& o, const CaseTable& table) {
+  const BlockClass block = ClassifyBlockWide(s);
+  const std::uint64_t starts = block.starts | 1ull << 63;
+  if ((starts & 1) == 0) return 0;
+  return block.clean ? MapCleanBlockWide(s, starts, o, table)
+                     : MapBlockCharacters<false>(s, starts, o, table);
+}
+#endif
+
 // Scans s[i, limit) (8 bytes readable from each position) and returns the
 // offset of the first character that MapCase rewrites (one with a mapping,
 // or one that is not well formed), or an offset at or past limit.
@@ -316,12 +401,20 @@ std::size_t FirstChange(const unsigned char* s, std::size_t n, const CaseTable& 
   return i + std::min(Scan<kLower>(tail, 0, n - i, table), n - i);
 }
 
+template <bool kWide>
+inline std::size_t MapBlockBy(const unsigned char* s, char*& o, const CaseTable& table) {
+#if PLATFORM_CASE_AVX512
+  if constexpr (kWide) return MapBlockWide(s, o, table);
+#endif
+  return MapBlock(s, o, table);
+}
+
 // Rewrites every character of `bytes` (all of them, also past a zero byte)
 // through `table`. Text that maps to itself is left untouched (found by a
 // scan that only reads); text that is ASCII from its first change on is
 // mapped in place; anything else goes into a new string that is swapped in
 // at the end, so that a failed allocation leaves the old content.
-template <bool kLower>
+template <bool kLower, bool kWide>
 void MapCase(std::string& bytes, const CaseTable& table) {
   const std::size_t n = bytes.size();
   auto* s = reinterpret_cast<const unsigned char*>(bytes.c_str());
@@ -364,7 +457,7 @@ void MapCase(std::string& bytes, const CaseTable& table) {
         i += kBlock;
         continue;
       }
-      const std::size_t taken = MapBlock(s + i, o, table);
+      const std::size_t taken = MapBlockBy<kWide>(s + i, o, table);
       i += taken;
       if (taken != 0) continue;
     }
@@ -405,9 +498,39 @@ void MapCase(std::string& bytes, const CaseTable& table) {
   bytes.swap(out);
 }
 
+template <bool kLower>
+void MapCase(std::string& bytes, const CaseTable& table) {
+#if PLATFORM_CASE_AVX512
+  if (utf8::HasAvx512()) return MapCase<kLower, true>(bytes, table);
+#endif
+  MapCase<kLower, false>(bytes, table);
+}
+
 int Sign(int value) { return (value > 0) - (value < 0); }
 
 }  // namespace
+
+void MapCaseNarrow(std::string& bytes, bool lower) {
+  if (lower)
+    MapCase<true, false>(bytes, ToLowerTable());
+  else
+    MapCase<false, false>(bytes, ToUpperTable());
+}
+
+bool MapCaseWide(std::string& bytes, bool lower) {
+#if PLATFORM_CASE_AVX512
+  if (!utf8::HasAvx512()) return false;
+  if (lower)
+    MapCase<true, true>(bytes, ToLowerTable());
+  else
+    MapCase<false, true>(bytes, ToUpperTable());
+  return true;
+#else
+  (void)bytes;
+  (void)lower;
+  return false;
+#endif
+}
 
 }  // namespace zorvplatform::casemap
 

@@ -118,7 +118,8 @@ std::string ReadFile(const std::string& path) {
 
 // The checked-in tables are what the generator makes of the Unicode data.
 TEST(CaseTables, MatchGenerator) {
-  SKIP_ON_WINDOWS("runs the generator with python3; the checked-in tables are the same sources on both builds");
+  SKIP_ON_WINDOWS(
+      "runs the generator with python3; the checked-in tables are the same sources on both builds");
   const char* shared = std::getenv("PLATFORM_SHARED_DIR");
   std::string data =
       std::string(shared != nullptr ? shared : PLATFORM_SHARED_DIR) + "/data/UnicodeData-9.0.0.txt";
@@ -252,6 +253,46 @@ std::string MapByWalk(const std::string& in, const std::map<char32_t, char32_t>&
   return out;
 }
 
+// Pieces of raw content that map to themselves, and that change (letters
+// whose mapping keeps or changes their length; malformed or cut sequences).
+const std::vector<std::string> kSame = {"a",
+                                        "z",
+                                        " ",
+                                        "0",
+                                        "\xC3\xA9",
+                                        "\xCF\x89",
+                                        "\xE4\xB8\x80",
+                                        "\xED\xA0\x80",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xF4\x8F\xBF\xBF",
+                                        "\xE2\x82\xAC"};
+const std::vector<std::string> kChanges = {"A",
+                                           "\xC3\x89",
+                                           "\xC4\xB0",
+                                           "\xC9\x90",
+                                           "\xE2\x84\xA6",
+                                           "\xF0\x90\x90\x80",
+                                           "\xF0\x90\x90\xA8",
+                                           "\x80",
+                                           "\xBF",
+                                           "\xC0\x80",
+                                           "\xC1\xBF",
+                                           "\xE0\x81\x81",
+                                           "\xF0\x80\x80\xC1",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5\x80\x80\x80",
+                                           "\xF8\x88\x80\x80\x80",
+                                           "\xFC\x84\x80\x80\x80\x80",
+                                           "\xFE",
+                                           "\xFF",
+                                           "\xC3",
+                                           "\xE2\x82",
+                                           "\xF0\x9F\x98",
+                                           "\xC3"
+                                           "A",
+                                           std::string("\xE2\0a", 3),
+                                           std::string(1, '\0')};
+
 // Text that maps to itself for a while and then holds a change (a letter,
 // or a malformed or cut sequence) anywhere, also in the last bytes, maps as
 // the walk does: the scan for the first change and the rewriting after it
@@ -259,54 +300,46 @@ std::string MapByWalk(const std::string& in, const std::map<char32_t, char32_t>&
 TEST(CaseMapping, RawContentMatchesWalk) {
   auto lower = AsMap(kToLowerPairs);
   auto upper = AsMap(kToUpperPairs);
-  const std::vector<std::string> same = {"a",
-                                         "z",
-                                         " ",
-                                         "0",
-                                         "\xC3\xA9",
-                                         "\xCF\x89",
-                                         "\xE4\xB8\x80",
-                                         "\xED\xA0\x80",
-                                         "\xF0\x9F\x98\x80",
-                                         "\xF4\x8F\xBF\xBF",
-                                         "\xE2\x82\xAC"};
-  const std::vector<std::string> changes = {"A",
-                                            "\xC3\x89",
-                                            "\xC4\xB0",
-                                            "\xC9\x90",
-                                            "\xE2\x84\xA6",
-                                            "\xF0\x90\x90\x80",
-                                            "\xF0\x90\x90\xA8",
-                                            "\x80",
-                                            "\xBF",
-                                            "\xC0\x80",
-                                            "\xC1\xBF",
-                                            "\xE0\x81\x81",
-                                            "\xF0\x80\x80\xC1",
-                                            "\xF4\x90\x80\x80",
-                                            "\xF5\x80\x80\x80",
-                                            "\xF8\x88\x80\x80\x80",
-                                            "\xFC\x84\x80\x80\x80\x80",
-                                            "\xFE",
-                                            "\xFF",
-                                            "\xC3",
-                                            "\xE2\x82",
-                                            "\xF0\x9F\x98",
-                                            "\xC3"
-                                            "A",
-                                            std::string("\xE2\0a", 3),
-                                            std::string(1, '\0')};
   std::mt19937 rng(5);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     std::size_t length = rng() % 40;
-    while (text.size() < length) text += same[rng() % same.size()];
+    while (text.size() < length) text += kSame[rng() % kSame.size()];
     for (int k = rng() % 3; k > 0; --k)
-      text.insert(rng() % 4 ? text.size() : rng() % (text.size() + 1), changes[rng() % changes.size()]);
-    while (rng() % 3) text += same[rng() % same.size()];
+      text.insert(rng() % 4 ? text.size() : rng() % (text.size() + 1), kChanges[rng() % kChanges.size()]);
+    while (rng() % 3) text += kSame[rng() % kSame.size()];
     SCOPED_TRACE(Hex(text));
     ASSERT_EQ(Hex(Lower(text)), Hex(MapByWalk(text, lower)));
     ASSERT_EQ(Hex(Upper(text)), Hex(MapByWalk(text, upper)));
+  }
+}
+
+// Longer raw content, rewritten by blocks of 64 bytes (classified 16 bytes
+// at a time, or in one vector where the processor can), maps as the walk
+// does by every path: blocks that are well formed throughout, blocks with a
+// malformed or cut sequence, and letters whose mapping changes their length
+// at any place in a block.
+TEST(CaseMapping, BlockPathsMatchWalk) {
+  auto lower = AsMap(kToLowerPairs);
+  auto upper = AsMap(kToUpperPairs);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    const unsigned change_odds = 2u << (rng() % 7);  // one piece in 2 to 128 changes
+    std::string text;
+    const std::size_t length = 60 + rng() % 400;
+    while (text.size() < length)
+      text += rng() % change_odds ? kSame[rng() % kSame.size()] : kChanges[rng() % kChanges.size()];
+    SCOPED_TRACE(Hex(text));
+    const std::string expect_lower = MapByWalk(text, lower), expect_upper = MapByWalk(text, upper);
+    for (bool lowering : {true, false}) {
+      const std::string& expect = lowering ? expect_lower : expect_upper;
+      std::string narrow = text, by_vector = text;
+      MapCaseNarrow(narrow, lowering);
+      ASSERT_EQ(Hex(narrow), Hex(expect));
+      if (MapCaseWide(by_vector, lowering)) {
+        ASSERT_EQ(Hex(by_vector), Hex(expect));
+      }
+    }
   }
 }
 

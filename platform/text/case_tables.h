@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zorvplatform::casemap {
@@ -62,5 +63,12 @@ class CaseTable {
 // life of the process.
 const CaseTable& ToLowerTable();
 const CaseTable& ToUpperTable();
+
+// MakeLower (MakeUpper) of raw bytes by each of its paths, for the twin
+// tests: blocks of 64 bytes classified 16 at a time, and (on processors with
+// AVX-512 and BMI2) in one vector, their values gathered by bit extraction.
+// The wide path returns false where the processor lacks the instructions.
+void MapCaseNarrow(std::string& bytes, bool lower);
+bool MapCaseWide(std::string& bytes, bool lower);
 
 }  // namespace zorvplatform::casemap

@@ -150,6 +150,15 @@ std::size_t ValidPrefix(const unsigned char* s, std::size_t n) {
   return ValidPrefixWords(s, n);
 }
 
+#if PLATFORM_UTF8_SSSE3
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+                          __builtin_cpu_supports("bmi2");
+  return has;
+}
+#endif
+
 namespace {
 
 // Widens the 16 bytes at s into o (16 units). Returns 0 when they are all
@@ -460,15 +469,6 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
 
 #define PLATFORM_UTF8_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
-
-// Processors with AVX-512 and its byte and word compression (VBMI2): those
-// that run it at full clock speed.
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
-                          __builtin_cpu_supports("bmi2");
-  return has;
-}
 
 PLATFORM_UTF8_AVX512 inline std::uint64_t BytesEqual(__m512i v, int byte) {
   return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));

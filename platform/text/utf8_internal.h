@@ -33,6 +33,10 @@ std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char1
 // ASCII and of 2-byte characters on x86-64); the same results.
 std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out);
 
+// Processors with AVX-512 and its byte and word compression (VBMI2), and
+// with BMI2: those that run them at full clock speed. x86-64 builds only.
+bool HasAvx512();
+
 // The paths DecodeValidPrefix takes on processors with SSSE3 (blocks of 16
 // bytes; n >= 16) and with AVX-512 (windows of 64 bytes), for the twin tests:
 // the same results in `units`, or false where the processor lacks the
