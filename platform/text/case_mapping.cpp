@@ -353,12 +353,33 @@ PLATFORM_CASE_WIDE std::size_t MapBlockWide(const unsigned char* s, char*& o, co
   return block.clean ? MapCleanBlockWide(s, starts, o, table)
                      : MapBlockCharacters<false>(s, starts, o, table);
 }
+
+// The bytes of s (65 readable) that map to themselves: whole characters up
+// to the first that is a key, else up to the end of the last that starts in
+// the first 60 bytes (what follows it is looked at afresh: a stray
+// continuation byte there is a change). 0 when the block is not clean (the
+// caller steps on one character at a time, to the malformed one).
+PLATFORM_CASE_WIDE std::size_t UnchangedBlockWide(const unsigned char* s, const CaseTable& table) {
+  const BlockClass block = ClassifyBlockWide(s);
+  if (!block.clean || (block.starts & 1) == 0) return 0;
+  const CaseTable::EncodedLookup map_encoded = table.MapEncoded();
+  std::uint64_t chars = block.starts & kFirst60;
+  unsigned at;
+  std::uint32_t word;
+  do {
+    at = static_cast<unsigned>(_tzcnt_u64(chars));
+    chars = _blsr_u64(chars);
+    word = LoadLittleEndian32(s + at);
+    if (map_encoded(_pext_u32(__builtin_bswap32(word), kValueBits[word >> 4 & 0xF].mask)) != 0) return at;
+  } while (chars != 0);
+  return at + kValueBits[word >> 4 & 0xF].length;
+}
 #endif
 
 // Scans s[i, limit) (8 bytes readable from each position) and returns the
 // offset of the first character that MapCase rewrites (one with a mapping,
 // or one that is not well formed), or an offset at or past limit.
-template <bool kLower>
+template <bool kLower, bool kWide>
 std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const CaseTable& table) {
   while (i < limit) {
     // Runs of ASCII that map to themselves, 32 bytes at a time.
@@ -378,6 +399,15 @@ std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const
       i += 8;
       continue;
     }
+#if PLATFORM_CASE_AVX512
+    if constexpr (kWide) {
+      if (i + 58 <= limit) {  // 65 bytes readable
+        const std::size_t unchanged = UnchangedBlockWide(s + i, table);
+        i += unchanged;
+        if (unchanged != 0) continue;
+      }
+    }
+#endif
     LooseChar c = DecodeLoose(static_cast<std::uint32_t>(word));
     if (!c.well_formed || table.Map(c.cp) != c.cp) return i;
     i += c.length;
@@ -388,17 +418,17 @@ std::size_t Scan(const unsigned char* s, std::size_t i, std::size_t limit, const
 // Offset of the first character of s[0, n) that MapCase rewrites, or n; all
 // before it maps to itself. The last bytes go through a zero-padded copy,
 // where a sequence cut by the end meets a zero byte and is not well formed.
-template <bool kLower>
+template <bool kLower, bool kWide>
 std::size_t FirstChange(const unsigned char* s, std::size_t n, const CaseTable& table) {
   std::size_t i = 0;
   if (n >= 8) {
-    i = Scan<kLower>(s, i, n - 7, table);
+    i = Scan<kLower, kWide>(s, i, n - 7, table);
     if (i < n - 7) return i;
   }
   if (i >= n) return n;
   unsigned char tail[16] = {};
   std::memcpy(tail, s + i, n - i);
-  return i + std::min(Scan<kLower>(tail, 0, n - i, table), n - i);
+  return i + std::min(Scan<kLower, false>(tail, 0, n - i, table), n - i);
 }
 
 template <bool kWide>
@@ -418,7 +448,7 @@ template <bool kLower, bool kWide>
 void MapCase(std::string& bytes, const CaseTable& table) {
   const std::size_t n = bytes.size();
   auto* s = reinterpret_cast<const unsigned char*>(bytes.c_str());
-  const std::size_t first = FirstChange<kLower>(s, n, table);
+  const std::size_t first = FirstChange<kLower, kWide>(s, n, table);
   if (first == n) return;
   std::size_t i = first + AsciiPrefix(s + first, n - first);
   if (i == n) {
