@@ -322,6 +322,14 @@ constexpr ValueBits kValueBits[16] = {{0x7F000000, 1}, {0x7F000000, 1}, {0x7F000
                                       {0, 1},          {0, 1},          {0, 1},          {0, 1},
                                       {0x1F3F0000, 2}, {0x1F3F0000, 2}, {0x0F3F3F00, 3}, {0x073F3F3F, 4}};
 
+// The facts of the well-formed character whose first four bytes are `word`
+// (lead lowest), and its value.
+inline const ValueBits& LeadOf(std::uint32_t word) { return kValueBits[word >> 4 & 0xF]; }
+
+PLATFORM_CASE_WIDE inline char32_t ValueOf(std::uint32_t word, const ValueBits& lead) {
+  return _pext_u32(__builtin_bswap32(word), lead.mask);
+}
+
 // MapBlockCharacters<true> with each value gathered by one bit extraction.
 PLATFORM_CASE_WIDE std::size_t MapCleanBlockWide(const unsigned char* s, std::uint64_t starts, char*& o,
                                                  const CaseTable& table) {
@@ -332,8 +340,8 @@ PLATFORM_CASE_WIDE std::size_t MapCleanBlockWide(const unsigned char* s, std::ui
     const auto at = static_cast<unsigned>(_tzcnt_u64(chars));
     chars = _blsr_u64(chars);
     const std::uint32_t word = LoadLittleEndian32(s + at);
-    const ValueBits& lead = kValueBits[word >> 4 & 0xF];
-    const std::uint32_t mapped = map_encoded(_pext_u32(__builtin_bswap32(word), lead.mask));
+    const ValueBits& lead = LeadOf(word);
+    const std::uint32_t mapped = map_encoded(ValueOf(word, lead));
     if (mapped == CaseTable::kLengthChanges) {
       o = out;
       return at;
@@ -370,9 +378,9 @@ PLATFORM_CASE_WIDE std::size_t UnchangedBlockWide(const unsigned char* s, const 
     at = static_cast<unsigned>(_tzcnt_u64(chars));
     chars = _blsr_u64(chars);
     word = LoadLittleEndian32(s + at);
-    if (map_encoded(_pext_u32(__builtin_bswap32(word), kValueBits[word >> 4 & 0xF].mask)) != 0) return at;
+    if (map_encoded(ValueOf(word, LeadOf(word))) != 0) return at;
   } while (chars != 0);
-  return at + kValueBits[word >> 4 & 0xF].length;
+  return at + LeadOf(word).length;
 }
 #endif
 
