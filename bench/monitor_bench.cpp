@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "libplatform/monitor.h"
+#include "platform/os/directory.h"
 #include "platform/os/linux/inotify.h"
 #include "platform/os/process.h"
-#include "platform/os/directory.h"
 
 namespace {
 

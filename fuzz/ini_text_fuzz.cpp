@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i + 1 < size; i += 2) units += static_cast<WCHAR>(data[i] | (data[i + 1] << 8));
   auto split = units.find(_T('\xFFFF'));
   zorvplatform::WString first = units.substr(0, split);
-  zorvplatform::WString second = split == zorvplatform::WString::npos ? zorvplatform::WString() : units.substr(split + 1);
+  zorvplatform::WString second =
+      split == zorvplatform::WString::npos ? zorvplatform::WString() : units.substr(split + 1);
 
   // A model with a text form reads back from it unchanged.
   CIniFile model;

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)last;
   }
   zorvplatform::WString text;
-  for (const WCHAR* path : {_T("\\VarFileInfo\\Translation"), _T("\\StringFileInfo\\040904b0\\CompanyName"),
-                               _T("\\StringFileInfo\\040904B0\\BuildDate"), _T("\\\\StringFileInfo\\\\"), _T("")})
+  for (const WCHAR* path :
+       {_T("\\VarFileInfo\\Translation"), _T("\\StringFileInfo\\040904b0\\CompanyName"),
+        _T("\\StringFileInfo\\040904B0\\BuildDate"), _T("\\\\StringFileInfo\\\\"), _T("")})
     record.QueryText(path, text);
   return 0;
 }

@@ -19,12 +19,18 @@ namespace {
 
 const char* ActionName(unsigned long action) {
   switch (action) {
-    case 1: return "added";
-    case 2: return "removed";
-    case 3: return "modified";
-    case 4: return "renamed from";
-    case 5: return "renamed to";
-    default: return "changed";
+    case 1:
+      return "added";
+    case 2:
+      return "removed";
+    case 3:
+      return "modified";
+    case 4:
+      return "renamed from";
+    case 5:
+      return "renamed to";
+    default:
+      return "changed";
   }
 }
 

@@ -14,12 +14,11 @@
 using zorvplatform::CFileSearch;
 
 // This program's own version record: `tree_list` lists itself with it.
-constexpr zorvplatform::VersionResource kVersion{
-    .fileVersion = {1, 0, 0, 1},
-    .productVersion = {1, 0, 0, 0},
-    .description = _T("Tree lister"),
-    .company = _T("libplatform examples"),
-    .productName = _T("tree_list")};
+constexpr zorvplatform::VersionResource kVersion{.fileVersion = {1, 0, 0, 1},
+                                                 .productVersion = {1, 0, 0, 0},
+                                                 .description = _T("Tree lister"),
+                                                 .company = _T("libplatform examples"),
+                                                 .productName = _T("tree_list")};
 PLATFORM_VERSION_RESOURCE(kVersion);
 
 namespace {
@@ -91,7 +90,8 @@ int main(int argc, char** argv) {
     std::printf("%*s%s%s", depth * 2, "", Utf8(name).c_str(), entry.directory ? "/" : "");
     if (!entry.directory) {
       CVersionInfo info(entry.path.GetString());
-      if (info.GetMajorVersion() || info.GetMinorVersion() || info.GetBuildNumber() || info.GetPatchNumber()) {
+      if (info.GetMajorVersion() || info.GetMinorVersion() || info.GetBuildNumber() ||
+          info.GetPatchNumber()) {
         CString version;
         info.Format(version);
         std::printf("  %s", Utf8(version).c_str());

@@ -3,6 +3,5 @@
 #pragma once
 
 #include "libplatform/core.h"
-
 #include "libplatform/growable_buffer.h"
 #include "libplatform/utf8_string.h"

@@ -149,7 +149,7 @@ PLATFORM_API void RefreshDateTimeFormat();
 class PLATFORM_API CSystemTime {
  public:
   // The current UTC time, or 1601-01-01 00:00:00.000 (day-of-week 1).
-  CSystemTime(bool now = false);       // NOLINT
+  CSystemTime(bool now = false);  // NOLINT
   // The UTC fields of `utc`; a copy of `st`.
   CSystemTime(const CTimeStamp& utc);  // NOLINT
   CSystemTime(const SYSTEMTIME& st);   // NOLINT

@@ -86,11 +86,15 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator=(const char* text);
   CUtf8String& operator=(const WCHAR* text);
   template <zorvplatform::Char16Form C>
-  CUtf8String& operator=(const C* text) { return *this = zorvplatform::AsWchar(text); }
+  CUtf8String& operator=(const C* text) {
+    return *this = zorvplatform::AsWchar(text);
+  }
   CUtf8String& operator=(const char32_t* text);
   CUtf8String& operator=(char16_t c);
   template <zorvplatform::WcharForm C>
-  CUtf8String& operator=(C c) { return *this = static_cast<char16_t>(c); }
+  CUtf8String& operator=(C c) {
+    return *this = static_cast<char16_t>(c);
+  }
   CUtf8String& operator=(char32_t c);
   CUtf8String& operator=(const CUtf8String& other);
   CUtf8String& operator=(CUtf8String&& other) noexcept;
@@ -103,10 +107,14 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator+=(char c);
   CUtf8String& operator+=(char16_t c);
   template <zorvplatform::WcharForm C>
-  CUtf8String& operator+=(C c) { return *this += static_cast<char16_t>(c); }
+  CUtf8String& operator+=(C c) {
+    return *this += static_cast<char16_t>(c);
+  }
   CUtf8String& operator+=(const WCHAR* text);
   template <zorvplatform::Char16Form C>
-  CUtf8String& operator+=(const C* text) { return *this += zorvplatform::AsWchar(text); }
+  CUtf8String& operator+=(const C* text) {
+    return *this += zorvplatform::AsWchar(text);
+  }
   CUtf8String& operator+=(const CString& text);
 
   // The zero-terminated bytes, valid until the string next changes.

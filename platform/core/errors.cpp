@@ -20,7 +20,8 @@ namespace {
 
 // Installed when the library is loaded, for the whole process, and never
 // taken back.
-[[maybe_unused]] const bool g_runtime_handlers = (os::InstallRuntimeHandlers(&ReportPureCall, &ReportInvalidParameter), true);
+[[maybe_unused]] const bool g_runtime_handlers =
+    (os::InstallRuntimeHandlers(&ReportPureCall, &ReportInvalidParameter), true);
 
 }  // namespace
 

@@ -121,7 +121,8 @@ TEST(CFile, ShareModesConflictAsOnWindows) {
   });
   ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::LinkExists(dir.Path("held")); }));
   CFile other;
-  EXPECT_EQ(OpenCause(other, path, CFile::modeRead | CFile::shareDenyWrite), CFileException::sharingViolation);
+  EXPECT_EQ(OpenCause(other, path, CFile::modeRead | CFile::shareDenyWrite),
+            CFileException::sharingViolation);
   dir.WriteFile("done", "");
   EXPECT_EQ(holder.Wait(), 0);
 }

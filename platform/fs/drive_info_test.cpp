@@ -15,9 +15,9 @@ using zorvplatform::IDriveInfo;
 
 TEST(DriveInfo, OnlyDrivePathsHaveADrive) {
   // None of these is a drive path on either system.
-  for (const WCHAR* path : {_T(""), _T("relative/path"), _T("C:/x"), _T("//server/share"), _T("//"),
-                            _T("\\\\server\\share"), _T("\\dir"), _T("C:"), _T("C:dir"), _T("1:\\x"),
-                            _T("\u00C9:\\x")}) {
+  for (const WCHAR* path :
+       {_T(""), _T("relative/path"), _T("C:/x"), _T("//server/share"), _T("//"), _T("\\\\server\\share"),
+        _T("\\dir"), _T("C:"), _T("C:dir"), _T("1:\\x"), _T("\u00C9:\\x")}) {
     SCOPED_TRACE(testsupport::U8(CString(path)));
     EXPECT_EQ(GetDriveInfo().QueryDriveType(CString(path)), IDriveInfo::not_a_drive_path);
   }

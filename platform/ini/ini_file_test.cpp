@@ -12,9 +12,9 @@
 #include "libplatform/ini.h"
 #include "platform/ini/ini_sharing.h"
 #include "platform/ini/ini_test_util.h"
-#include "tests/support/system_support.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/process_support.h"
+#include "tests/support/system_support.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

@@ -22,9 +22,9 @@ namespace zorvplatform {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::kWindows;
 using testsupport::TempDir;
 using testsupport::U8;
-using testsupport::kWindows;
 using testsupport::W;
 using testsupport::WaitFor;
 using Change = std::pair<unsigned long, std::string>;
@@ -326,16 +326,20 @@ TEST(DirectoryMonitorEx, ReportsWhatChangedInTheTree) {
   if (kWindows) {
     // A move to another folder of the tree is a removal and an addition, and
     // a directory moved in is one addition: what it holds is not listed.
-    scenarios.push_back({"rename into a subdirectory", file_and_sub, rename_into_sub,
-                         {{2, "a.txt"}, {1, "sub/a.txt"}}});
-    scenarios.push_back({"directory with contents moved in", full_tree_outside, move_in,
-                         {{1, "t"}, {1, "t/u/g"}}, "t/u/f"});
+    scenarios.push_back(
+        {"rename into a subdirectory", file_and_sub, rename_into_sub, {{2, "a.txt"}, {1, "sub/a.txt"}}});
+    scenarios.push_back(
+        {"directory with contents moved in", full_tree_outside, move_in, {{1, "t"}, {1, "t/u/g"}}, "t/u/f"});
   } else {
-    scenarios.push_back({"rename into a subdirectory", file_and_sub, rename_into_sub,
-                         {{4, "a.txt"}, {5, "sub/a.txt"}}});
+    scenarios.push_back(
+        {"rename into a subdirectory", file_and_sub, rename_into_sub, {{4, "a.txt"}, {5, "sub/a.txt"}}});
     // f and g may both come from one listing, in the file system's order.
-    scenarios.push_back({"directory with contents moved in", full_tree_outside, move_in,
-                         {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}}, "\n", {{1, "t"}, {1, "t/u"}, {1, "t/u/g"}}});
+    scenarios.push_back({"directory with contents moved in",
+                         full_tree_outside,
+                         move_in,
+                         {{1, "t"}, {1, "t/u"}, {1, "t/u/f"}},
+                         "\n",
+                         {{1, "t"}, {1, "t/u"}, {1, "t/u/g"}}});
   }
   RunScenarios(scenarios);
 }
@@ -687,8 +691,9 @@ TEST(PlatformctlWatch, RefusesWhatItCannotWatch) {
 }
 
 TEST(PlatformctlWatch, SaysWhenReadyAndEndsRecordsWithNul) {
-  SKIP_ON_WINDOWS("runs platformctl from sh with the build machine's timeout, and names a file with a line"
-                  " break, which a Windows name cannot hold");
+  SKIP_ON_WINDOWS(
+      "runs platformctl from sh with the build machine's timeout, and names a file with a line"
+      " break, which a Windows name cannot hold");
   TempDir dir;
   // The change is made only once the watch says it is ready.
   const char* script = R"(timeout -s INT 1.5 "$1" watch "$2" -0 2>"$2.err" &

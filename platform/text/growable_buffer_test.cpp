@@ -9,8 +9,8 @@
 
 namespace {
 
-using testsupport::MemoryFile;
 using testsupport::Hex;
+using testsupport::MemoryFile;
 
 // Exposes the allocated size.
 class Buffer : public CGrowableBuffer {
@@ -264,9 +264,18 @@ TEST(GrowableBuffer, FromStringReadsHexPairs) {
     EXPECT_EQ(b.GetAllocSize(), 16u);
   }
 
-  const WCHAR* bad[] = {nullptr,         _T(""),        _T("abc"), _T("0x12"), _T("12 34"), _T(" 12"), _T("+1"), _T("-1"), _T("g0"),
+  const WCHAR* bad[] = {nullptr,
+                        _T(""),
+                        _T("abc"),
+                        _T("0x12"),
+                        _T("12 34"),
+                        _T(" 12"),
+                        _T("+1"),
+                        _T("-1"),
+                        _T("g0"),
                         _T("0\u0161"),  // low byte 0x61 is 'a': the whole unit must be checked
-                        _T("\uFF10\uFF11"), _T("12\u00a0")};
+                        _T("\uFF10\uFF11"),
+                        _T("12\u00a0")};
   for (const WCHAR* text : bad) {
     SCOPED_TRACE(text == nullptr ? "null" : testsupport::U8(text));
     Buffer b = Holding("content");

@@ -11,11 +11,12 @@
 // (by code point), then letters and everything else (by code point of the
 // folded letter). Accents decide only between strings that are equal so far,
 // left to right, a letter without an accent first.
+#include "platform/os/natural_order.h"
+
 #include <algorithm>
 #include <cstdint>
 
 #include "libplatform/core.h"
-#include "platform/os/natural_order.h"
 #include "platform/text/case_tables.h"
 #include "platform/text/natural_order.h"
 #include "platform/text/natural_order_tables.h"

@@ -1,3 +1,5 @@
+#include "platform/text/natural_order.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "libplatform/core.h"
-#include "platform/text/natural_order.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -115,7 +116,8 @@ TEST(NaturalCompare, IsAConsistentOrder) {
   for (const auto& x : texts)
     for (const auto& y : texts) {
       int xy = Sign(zorvplatform::natural::Compare(x, y));
-      ASSERT_EQ(xy, -Sign(zorvplatform::natural::Compare(y, x))) << testsupport::U8(x) << " vs " << testsupport::U8(y);
+      ASSERT_EQ(xy, -Sign(zorvplatform::natural::Compare(y, x)))
+          << testsupport::U8(x) << " vs " << testsupport::U8(y);
       if (xy > 0) continue;
       for (const auto& z : texts) {
         if (Sign(zorvplatform::natural::Compare(y, z)) > 0) continue;
@@ -134,7 +136,8 @@ std::string ReadFile(const std::string& path) {
 
 // The checked-in tables are what the generator makes of the Unicode data.
 TEST(NaturalCompare, TablesMatchGenerator) {
-  SKIP_ON_WINDOWS("runs the generator with python3; the checked-in tables are the same sources on both builds");
+  SKIP_ON_WINDOWS(
+      "runs the generator with python3; the checked-in tables are the same sources on both builds");
   const char* shared = std::getenv("PLATFORM_SHARED_DIR");
   std::string data =
       std::string(shared != nullptr ? shared : PLATFORM_SHARED_DIR) + "/data/UnicodeData-9.0.0.txt";

@@ -80,8 +80,8 @@ void CTimeStamp::FormatTime(WCHAR* buffer, unsigned int size, bool withSeconds, 
     const WCHAR sep = format.timeSeparator[0];
     const bool zero = format.leadingZero != 0;
     if (withMilliseconds) {
-      swprintf_s(buffer, size, zero ? _T("%02d%c%02d%c%02d.%03d") : _T("%2d%c%02d%c%02d.%03d"), hour, sep, minute,
-                 sep, second, ms);
+      swprintf_s(buffer, size, zero ? _T("%02d%c%02d%c%02d.%03d") : _T("%2d%c%02d%c%02d.%03d"), hour, sep,
+                 minute, sep, second, ms);
     } else if (withSeconds) {
       swprintf_s(buffer, size, zero ? _T("%02d%c%02d%c%02d") : _T("%2d%c%02d%c%02d"), hour, sep, minute, sep,
                  second);

@@ -22,8 +22,9 @@ class RegionalText : public ::testing::Test {
   }
   ~RegionalText() override { RefreshDateTimeFormat(); }
   void SetUp() override {
-    SKIP_ON_WINDOWS("sets the [intl] settings through the profile file the Linux build reads; the Windows"
-                    " build reads the system's, which a test must not rewrite");
+    SKIP_ON_WINDOWS(
+        "sets the [intl] settings through the profile file the Linux build reads; the Windows"
+        " build reads the system's, which a test must not rewrite");
   }
 
   // Replaces the profile file with an [intl] section holding `lines`.

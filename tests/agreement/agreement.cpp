@@ -10,8 +10,8 @@
 // Checked: an INI file saved by Save(path), saved time stamps and a saved
 // growable buffer (each loaded and compared with the values written), and
 // the text results both builds must give alike (time stamp and buffer text,
-// GUID text, string hashes, the version record of one PE file). `check` prints one line per item and "N passed, N failed"; it exits
-// with 1 when an item differs.
+// GUID text, string hashes, the version record of one PE file). `check` prints one line per item and "N
+// passed, N failed"; it exits with 1 when an item differs.
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -26,8 +26,8 @@
 namespace {
 
 using testsupport::U8;
-using zorvplatform::CTimeStamp;
 using testsupport::W;
+using zorvplatform::CTimeStamp;
 
 // The model every build writes and expects: case, sorting, non-ASCII text,
 // characters above U+FFFF and an empty value.
@@ -57,7 +57,8 @@ std::string VersionPe() {
   testsupport::VersionFixture f;
   f.file[0] = 4, f.file[1] = 2, f.file[2] = 117, f.file[3] = 9;
   f.product[0] = 4, f.product[1] = 2;
-  f.tables = {{_T("040904b0"), {{_T("FileDescription"), _T("Agreement \u00E9")}, {_T("BuildDate"), _T("1700000000")}}}};
+  f.tables = {{_T("040904b0"),
+               {{_T("FileDescription"), _T("Agreement \u00E9")}, {_T("BuildDate"), _T("1700000000")}}}};
   f.translation = std::make_pair(std::uint16_t{0x0409}, std::uint16_t{0x04B0});
   return testsupport::WritePe({{16, 1, 0x0409, testsupport::EncodeVersionNode(testsupport::VersionTree(f))}});
 }
@@ -72,7 +73,10 @@ std::map<std::string, std::string> Facts(const std::string& dir) {
   facts["buffer.hex"] = U8(hex);
   GUID value{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
   facts["guid"] = U8(zorvplatform::guid_t(value).ToString());
-  for (const char* text : {"", "a", "Stra\xC3\x9F" "e", "\xF0\x9F\x98\x80"})
+  for (const char* text : {"", "a",
+                           "Stra\xC3\x9F"
+                           "e",
+                           "\xF0\x9F\x98\x80"})
     facts["hash." + std::string(text)] = std::to_string(zorvplatform::HashCString(W(text)));
   CVersionInfo version(W(dir + "/version.exe"));
   CString text;
@@ -113,7 +117,8 @@ int Write(const std::string& dir) {
 int Check(const std::string& dir) {
   int passed = 0, failed = 0;
   auto report = [&](const std::string& item, bool same, const std::string& detail = {}) {
-    std::printf("%s %s%s%s\n", same ? "same" : "DIFFERS", item.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::printf("%s %s%s%s\n", same ? "same" : "DIFFERS", item.c_str(), detail.empty() ? "" : ": ",
+                detail.c_str());
     (same ? passed : failed) += 1;
   };
 

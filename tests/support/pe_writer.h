@@ -33,7 +33,9 @@ struct VersionFixture {
   std::uint16_t product[4] = {0, 0, 0, 0};
   std::uint32_t flags = 0;  // bit 0: debug
   // String tables by key ("040904b0"), each with its (name, text) pairs.
-  std::vector<std::pair<zorvplatform::WString, std::vector<std::pair<zorvplatform::WString, zorvplatform::WString>>>> tables;
+  std::vector<
+      std::pair<zorvplatform::WString, std::vector<std::pair<zorvplatform::WString, zorvplatform::WString>>>>
+      tables;
   // The first translation entry (language, code page); none: no VarFileInfo.
   std::optional<std::pair<std::uint16_t, std::uint16_t>> translation;
 };

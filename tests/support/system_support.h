@@ -3,11 +3,11 @@
 // per system in tests/support/<backend>/.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -87,9 +87,9 @@ class LoadedLibrary {
 
 // Makes a symbolic link or skips the test where this process may not make
 // links.
-#define MAKE_SYMLINK_OR_SKIP(target, link)                                                     \
-  do {                                                                                          \
-    if (!::testsupport::MakeSymlink(target, link))                                              \
+#define MAKE_SYMLINK_OR_SKIP(target, link)                                                    \
+  do {                                                                                        \
+    if (!::testsupport::MakeSymlink(target, link))                                            \
       GTEST_SKIP() << "no symbolic links here (Windows needs a privilege for them; Wine does" \
-                      " not report them as links)";                                             \
+                      " not report them as links)";                                           \
   } while (0)

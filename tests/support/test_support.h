@@ -1,13 +1,13 @@
 // Helpers shared by the tests of every family.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "libplatform/framework.h"
 
@@ -123,9 +123,9 @@ CString W(const std::string& utf8);
 // Pins the system zone with TZ for the rest of the scope, or skips the test
 // where that cannot be done (the Windows build, for any zone but the one the
 // system has).
-#define PIN_TZ_OR_SKIP(tz)                                                                   \
-  ::testsupport::ScopedTZ pinned_tz_(tz);                                                    \
-  if (!pinned_tz_.pinned())                                                                  \
+#define PIN_TZ_OR_SKIP(tz)                                                                        \
+  ::testsupport::ScopedTZ pinned_tz_(tz);                                                         \
+  if (!pinned_tz_.pinned())                                                                       \
   GTEST_SKIP() << "pins the system zone with TZ, which only the Linux build takes its zone from;" \
                   " the Windows build's zone is the system's"
 

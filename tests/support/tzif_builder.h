@@ -95,7 +95,8 @@ inline zorvplatform::os::ZoneData ZoneDataOf(const TzifParts& parts) {
   zorvplatform::os::ZoneData data;
   data.initialOffset = parts.types.at(0).utcOffset;
   data.changeTimes = parts.transitions;
-  for (std::uint8_t index : parts.transitionTypes) data.changeOffsets.push_back(parts.types.at(index).utcOffset);
+  for (std::uint8_t index : parts.transitionTypes)
+    data.changeOffsets.push_back(parts.types.at(index).utcOffset);
   if (parts.version > 1) data.annualRule = parts.footer;
   return data;
 }

@@ -39,7 +39,9 @@ int ErrText(const Args& args) {
   unsigned long long value = 0;
   if (hex) {
     for (const WCHAR* p = digits + 2; *p != 0; ++p) {
-      int d = zorvplatform::IsDigit(*p) ? *p - _T('0') : (*p | 0x20) >= _T('a') && (*p | 0x20) <= _T('f') ? (*p | 0x20) - _T('a') + 10 : -1;
+      int d = zorvplatform::IsDigit(*p)                          ? *p - _T('0')
+              : (*p | 0x20) >= _T('a') && (*p | 0x20) <= _T('f') ? (*p | 0x20) - _T('a') + 10
+                                                                 : -1;
       if (d < 0 || value > 0xFFFFFFFull) return UsageError("errtext", "CODE must be a 32-bit number");
       value = value * 16 + static_cast<unsigned>(d);
     }
@@ -69,12 +71,15 @@ int AppInfo(const Args& args) {
 
 const Registration kGuid({"guid", "", "print a new random GUID", Guid});
 const Registration kHash({"hash", "TEXT", "print the 32-bit FNV-1a hash of TEXT's UTF-16 form", Hash});
-const Registration kNatSort({"natsort", "< LINES", "sort standard input's lines in natural order", NatSort,
-                              "Runs of digits compare by value, other characters without regard to case (A-Z).\n"
-                              "Lines that compare equal keep their order."});
-const Registration kErrText({"errtext", "CODE", "print the system's text for an error code", ErrText,
-                              "  CODE  a 32-bit number, decimal or hexadecimal with 0x (an errno value on Linux)"});
-const Registration kAppInfo({"appinfo", "", "print executable folder and name, CPU count, pid, country", AppInfo});
+const Registration kNatSort(
+    {"natsort", "< LINES", "sort standard input's lines in natural order", NatSort,
+     "Runs of digits compare by value, other characters without regard to case (A-Z).\n"
+     "Lines that compare equal keep their order."});
+const Registration kErrText(
+    {"errtext", "CODE", "print the system's text for an error code", ErrText,
+     "  CODE  a 32-bit number, decimal or hexadecimal with 0x (an errno value on Linux)"});
+const Registration kAppInfo({"appinfo", "", "print executable folder and name, CPU count, pid, country",
+                             AppInfo});
 
 }  // namespace
 }  // namespace platformctl

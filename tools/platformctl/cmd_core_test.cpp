@@ -27,9 +27,12 @@ TEST(Platformctl, CoreCommands) {
 }
 
 TEST(Platformctl, BadArgumentsExitWithTwo) {
-  for (const auto& argv : std::vector<std::vector<std::string>>{
-           {PLATFORMCTL_PATH}, {PLATFORMCTL_PATH, "nonsense"}, {PLATFORMCTL_PATH, "hash"},
-           {PLATFORMCTL_PATH, "errtext", "12x"}, {PLATFORMCTL_PATH, "errtext", "99999999999"}}) {
+  for (const auto& argv :
+       std::vector<std::vector<std::string>>{{PLATFORMCTL_PATH},
+                                             {PLATFORMCTL_PATH, "nonsense"},
+                                             {PLATFORMCTL_PATH, "hash"},
+                                             {PLATFORMCTL_PATH, "errtext", "12x"},
+                                             {PLATFORMCTL_PATH, "errtext", "99999999999"}}) {
     auto r = RunChild(argv);
     EXPECT_EQ(r.exit_code, 2) << argv.back();
     EXPECT_NE(r.err.find("usage"), std::string::npos);

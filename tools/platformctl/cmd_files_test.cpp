@@ -68,18 +68,21 @@ TEST(PlatformctlFiles, LockRunsTheCommandHoldingTheLock) {
   EXPECT_EQ(r.exit_code, 0) << r.err;  // the lock file exists while the command runs
   EXPECT_NE(r.out.find("data.ini.lck"), std::string::npos) << r.out;
   dir.WriteFile("empty.ini", "");
-  r = RunChild({ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "get", dir.Path("empty.ini"), "s", "k"});
+  r = RunChild(
+      {ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "get", dir.Path("empty.ini"), "s", "k"});
   EXPECT_EQ(r.exit_code, 3);  // the command's own code
   {
     zorvplatform::CFileLock held(dir.WPath("data.ini"), false);
-    r = RunChild({ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "set", dir.Path("ran"), "s", "k", "v"});
+    r = RunChild(
+        {ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "set", dir.Path("ran"), "s", "k", "v"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("held"), std::string::npos) << r.err;
     EXPECT_FALSE(zorvplatform::FileExists(dir.WPath("ran")));
   }
   // Arguments reach the command as they are, with no shell between.
   const std::string odd = "a;b $(x) & %PATH% c.ini";
-  r = RunChild({ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "set", dir.Path(odd), "s", "k", "v"});
+  r = RunChild(
+      {ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "set", dir.Path(odd), "s", "k", "v"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(zorvplatform::FileExists(dir.WPath(odd)));
   EXPECT_EQ(RunChild({ctl, "fs", "lock", dir.Path("data.ini")}).exit_code, 2);

@@ -133,9 +133,9 @@ int Dump(const Args& args) {
   });
 }
 
-const Registration kGet({"ini get", "FILE SECTION KEY",
-                         "print a value (exit 3: not there, 1: unreadable file)", Get,
-                         "Sections and keys match without regard to case (A-Z). FILE may be UTF-8 or UTF-16LE."});
+const Registration kGet(
+    {"ini get", "FILE SECTION KEY", "print a value (exit 3: not there, 1: unreadable file)", Get,
+     "Sections and keys match without regard to case (A-Z). FILE may be UTF-8 or UTF-16LE."});
 const Registration kSet({"ini set", "FILE SECTION KEY VALUE", "store a value, creating the file when missing",
                          Set,
                          "The file is replaced atomically and written as UTF-16LE with a byte-order mark.\n"

@@ -123,12 +123,13 @@ int DiskFree(const Args& args) {
 }
 
 const Registration kPath({"fs path", "PATH", "show folder, base name, extension and form of PATH", Path});
-const Registration kValidate({"fs validate", "PATH [--allow unc,network,removable,relative]",
-                              "normalise and validate PATH; exit 1 when it is refused", Validate,
-                              "  --allow LIST  also accept what LIST names (comma-separated): unc (//server/share),\n"
-                              "                network, removable (drives of that type), relative (paths)\n"
-                              "\n"
-                              "Prints the result code and name, and the normalised path."});
+const Registration kValidate(
+    {"fs validate", "PATH [--allow unc,network,removable,relative]",
+     "normalise and validate PATH; exit 1 when it is refused", Validate,
+     "  --allow LIST  also accept what LIST names (comma-separated): unc (//server/share),\n"
+     "                network, removable (drives of that type), relative (paths)\n"
+     "\n"
+     "Prints the result code and name, and the normalised path."});
 const Registration kDiskFree({"fs df", "PATH", "free bytes for the caller and drive type at PATH", DiskFree});
 
 }  // namespace

@@ -55,10 +55,11 @@ int Utc(const Args& args) {
 
 const Registration kNow({"time now", "", "print the current time: ticks, UTC text, local regional text",
                          Now});
-const Registration kParse({"time parse", "TEXT", "parse ISO-like UTC text; print its ticks and text", Parse,
-                           "  TEXT  Y-M-DTh:m:s.fraction, trailing fields optional, e.g. 2024-05-06T07:08:09.5\n"
-                           "\n"
-                           "Ticks are 100 ns units since 1601-01-01 UTC."});
+const Registration kParse(
+    {"time parse", "TEXT", "parse ISO-like UTC text; print its ticks and text", Parse,
+     "  TEXT  Y-M-DTh:m:s.fraction, trailing fields optional, e.g. 2024-05-06T07:08:09.5\n"
+     "\n"
+     "Ticks are 100 ns units since 1601-01-01 UTC."});
 const Registration kLocal({"time local", "TEXT", "convert an ISO UTC instant to the system zone's local time",
                            Local});
 const Registration kUtc({"time utc", "TEXT", "convert an ISO local time of the system zone to UTC", Utc});

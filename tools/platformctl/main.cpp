@@ -118,7 +118,8 @@ void PrintCommandHelp(std::FILE* out, const Command& c) {
       else
         std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), term.c_str(), text.c_str());
     } else if (!line.empty() && line[0] == ' ') {
-      std::fprintf(out, "  %*s  %s\n", static_cast<int>(width), "", line.substr(line.find_first_not_of(' ')).c_str());
+      std::fprintf(out, "  %*s  %s\n", static_cast<int>(width), "",
+                   line.substr(line.find_first_not_of(' ')).c_str());
     } else {
       std::fprintf(out, "%s\n", line.c_str());
     }
@@ -176,7 +177,8 @@ std::string RoffSynopsis(const std::string& text) {
     const char ch = text[i];
     std::size_t end = i;
     if (std::isupper(static_cast<unsigned char>(ch))) {
-      while (end < text.size() && (std::isupper(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+      while (end < text.size() && (std::isupper(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+        ++end;
       out += "\\fI" + Roff(text.substr(i, end - i)) + "\\fR";
     } else if (std::islower(static_cast<unsigned char>(ch)) || ch == '-') {
       while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' ||
@@ -257,7 +259,8 @@ std::set<std::string> OptionsOf(const Command& c) {
     while ((i = text.find('-', i)) != std::string::npos) {
       const bool starts = i == 0 || text[i - 1] == ' ' || text[i - 1] == '[' || text[i - 1] == '\n';
       std::size_t end = i;
-      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+        ++end;
       const std::string word = text.substr(i, end - i);
       if (starts && word != "-" && word != "--" && std::isalpha(static_cast<unsigned char>(word.back())))
         options.insert(word);
@@ -311,7 +314,8 @@ int PrintCompletion() {
         family.c_str(), Join(words).c_str(), family.c_str());
   }
   std::printf("  esac\n  case $command in\n");
-  for (const auto& c : commands) std::printf("    \"%s\") options=\"%s\" ;;\n", c.name, Join(OptionsOf(c)).c_str());
+  for (const auto& c : commands)
+    std::printf("    \"%s\") options=\"%s\" ;;\n", c.name, Join(OptionsOf(c)).c_str());
   std::printf(
       "  esac\n"
       "  local i\n"
@@ -333,8 +337,8 @@ Registration::Registration(Command command) { Commands().push_back(command); }
 int UsageError(const char* name, const std::string& why) {
   if (const Command* c = Find(name)) {
     if (!why.empty()) std::fprintf(stderr, "platformctl %s: %s\n", name, why.c_str());
-    std::fprintf(stderr, "usage: platformctl %s\nTry 'platformctl %s --help' for more.\n", Synopsis(*c).c_str(),
-                 name);
+    std::fprintf(stderr, "usage: platformctl %s\nTry 'platformctl %s --help' for more.\n",
+                 Synopsis(*c).c_str(), name);
     return kUsage;
   }
   PrintUsage(stderr);
@@ -419,7 +423,8 @@ int Main(const Args& args) {
     PrintUsage(stderr, first);
     return kUsage;
   }
-  std::fprintf(stderr, "platformctl: unknown %s '%s'\n", first[0] == '-' ? "option" : "command", first.c_str());
+  std::fprintf(stderr, "platformctl: unknown %s '%s'\n", first[0] == '-' ? "option" : "command",
+               first.c_str());
   PrintUsage(stderr);
   return kUsage;
 }

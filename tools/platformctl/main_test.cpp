@@ -86,7 +86,8 @@ TEST(PlatformctlMain, HelpAfterDoubleDashBelongsToTheCommandRun) {
   testsupport::TempDir dir;
   // The command run is platformctl itself: "hash --help" answers with the
   // usage of hash, where fs lock taking the option would show its own.
-  const auto r = RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("x"), "--", PLATFORMCTL_PATH, "hash", "--help"});
+  const auto r =
+      RunChild({PLATFORMCTL_PATH, "fs", "lock", dir.Path("x"), "--", PLATFORMCTL_PATH, "hash", "--help"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("usage: platformctl hash", 0), 0u) << r.out;
 }
@@ -119,11 +120,12 @@ TEST(PlatformctlMain, CompletionScriptCompletesCommandsAndOptions) {
   SKIP_ON_WINDOWS("runs bash with the completion script, which is for Linux shells");
   testsupport::TempDir dir;
   dir.WriteFile("completion.bash", RunChild({PLATFORMCTL_PATH, "--bash-completion"}).out);
-  const auto r = RunChild({"bash", "-c",
-                           "source '" + dir.Path("completion.bash") +
-                               "'; ask() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); "
-                               "_platformctl; echo \"${COMPREPLY[*]}\"; }; "
-                               "ask platformctl fs va; ask platformctl fs validate x --al; ask platformctl wat"});
+  const auto r =
+      RunChild({"bash", "-c",
+                "source '" + dir.Path("completion.bash") +
+                    "'; ask() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); "
+                    "_platformctl; echo \"${COMPREPLY[*]}\"; }; "
+                    "ask platformctl fs va; ask platformctl fs validate x --al; ask platformctl wat"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "validate\n--allow\nwatch\n");
 }

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/os/linux/inotify.h"
 #include "platform/os/directory.h"
+#include "platform/os/linux/inotify.h"
 
 namespace zorvplatform::os {
 

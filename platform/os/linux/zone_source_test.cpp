@@ -1,13 +1,14 @@
 // The Linux zone source: the TZif reader (versions, every length checked,
 // malformed files refused), zone names, and the zone setting and store as
 // the zone source reads them.
+#include "platform/os/zone_source.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/os/linux/tzif.h"
 #include "platform/os/linux/zone_names.h"
-#include "platform/os/zone_source.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tzif_builder.h"
 
@@ -181,15 +182,15 @@ TEST(ZoneNamesTest, SafeNamesAndNamesFromPaths) {
   for (const Row& row : rows) EXPECT_EQ(ZoneNameFromPath(row.path, row.dir), row.name) << row.path;
 }
 
-
 // A zone folder that TZDIR names, and the zone setting as ListZones and
 // ReadZone see it.
 class ZoneStoreTest : public ::testing::Test {
  protected:
   ZoneStoreTest() : tzdir_("TZDIR", tmp_.Path("zoneinfo").c_str()) {
     std::filesystem::create_directories(tmp_.Path("zoneinfo/Test"));
-    tmp_.WriteFile("zoneinfo/tzdata.zi", "Z Test/Berlin 1 - X\nZ Test/Fixed 1 - X\nZ ../escape 1 - X\n"
-                                          "L Test/Berlin Test/Link\n");
+    tmp_.WriteFile("zoneinfo/tzdata.zi",
+                   "Z Test/Berlin 1 - X\nZ Test/Fixed 1 - X\nZ ../escape 1 - X\n"
+                   "L Test/Berlin Test/Link\n");
     tmp_.WriteFile("zoneinfo/Test/Berlin", BuildTzif(BerlinParts()));
     tmp_.WriteFile("zoneinfo/Test/Link", BuildTzif(BerlinParts()));
     TzifParts fixed;
@@ -212,10 +213,14 @@ TEST_F(ZoneStoreTest, ListsZonesAndWhatTheSettingNames) {
   const std::string elsewhere = tmp_.Path("elsewhere");
   const std::string inside = ":" + tmp_.Path("zoneinfo/Test/Link");
   const Row rows[] = {
-      {"Test/Berlin", "Test/Berlin", true},  {":Test/Link", "Test/Berlin", true},
-      {inside.c_str(), "Test/Berlin", true}, {elsewhere.c_str(), "", true},
-      {"", "UTC", false},                    {"CET-1CEST", "CET-1CEST", false},
-      {"../escape", "", false},              {"Test/Broken", "Test/Broken", false},
+      {"Test/Berlin", "Test/Berlin", true},
+      {":Test/Link", "Test/Berlin", true},
+      {inside.c_str(), "Test/Berlin", true},
+      {elsewhere.c_str(), "", true},
+      {"", "UTC", false},
+      {"CET-1CEST", "CET-1CEST", false},
+      {"../escape", "", false},
+      {"Test/Broken", "Test/Broken", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.tz);

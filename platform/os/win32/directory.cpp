@@ -46,8 +46,9 @@ struct DirectoryReader::State {
     if (find == INVALID_HANDLE_VALUE) {
       // A drive's root lists neither "." nor "..": empty, it has no entry.
       const DWORD error = GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? Status()
-                                                                           : Status(static_cast<ErrorCode>(error));
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES
+                 ? Status()
+                 : Status(static_cast<ErrorCode>(error));
     }
     pending = true;
     return Status();
@@ -61,7 +62,8 @@ DirectoryReader& DirectoryReader::operator=(DirectoryReader&& other) noexcept = 
 
 Status DirectoryReader::Open(const std::string& path) {
   Close();
-  if (path.empty() || !IsSystemName(path)) return Status(path.empty() ? kErrorNotFound : kErrorInvalidArgument);
+  if (path.empty() || !IsSystemName(path))
+    return Status(path.empty() ? kErrorNotFound : kErrorInvalidArgument);
   auto state = std::make_unique<State>();
   state->path = path;
   Status status = state->Start();

@@ -23,30 +23,68 @@ const ErrorCode kErrorIo = ERROR_IO_DEVICE;
 
 Cause CauseOf(ErrorCode error) {
   switch (error) {
-    case NO_ERROR: return Cause::None;
-    case ERROR_FILE_NOT_FOUND: return Cause::FileNotFound;
-    case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE: case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME: case ERROR_FILENAME_EXCED_RANGE: case ERROR_DIRECTORY:
-    case ERROR_INVALID_PARAMETER: case ERROR_NOT_SAME_DEVICE: case ERROR_CANT_RESOLVE_FILENAME:
+    case NO_ERROR:
+      return Cause::None;
+    case ERROR_FILE_NOT_FOUND:
+      return Cause::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_CANT_RESOLVE_FILENAME:
       return Cause::BadPath;
-    case ERROR_TOO_MANY_OPEN_FILES: return Cause::TooManyOpenFiles;
-    case ERROR_ACCESS_DENIED: case ERROR_WRITE_PROTECT: case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS:
-    case ERROR_CANNOT_MAKE: case kDirectoryNotSupported: case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Cause::TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_CANNOT_MAKE:
+    case kDirectoryNotSupported:
+    case ERROR_PRIVILEGE_NOT_HELD:
     case ERROR_DELETE_PENDING:
       return Cause::AccessDenied;
-    case ERROR_INVALID_HANDLE: return Cause::InvalidFile;
-    case ERROR_CURRENT_DIRECTORY: case ERROR_BUSY: return Cause::RemoveCurrentDir;
-    case ERROR_NO_MORE_FILES: return Cause::DirectoryFull;
-    case ERROR_SEEK: case ERROR_NEGATIVE_SEEK: case ERROR_SEEK_ON_DEVICE: return Cause::BadSeek;
-    case ERROR_BAD_UNIT: case ERROR_NOT_READY: case ERROR_CRC: case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_WRITE_FAULT: case ERROR_READ_FAULT: case ERROR_GEN_FAILURE: case ERROR_IO_DEVICE:
+    case ERROR_INVALID_HANDLE:
+      return Cause::InvalidFile;
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_BUSY:
+      return Cause::RemoveCurrentDir;
+    case ERROR_NO_MORE_FILES:
+      return Cause::DirectoryFull;
+    case ERROR_SEEK:
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_SEEK_ON_DEVICE:
+      return Cause::BadSeek;
+    case ERROR_BAD_UNIT:
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
       return Cause::HardIO;
-    case ERROR_SHARING_VIOLATION: return Cause::SharingViolation;
-    case ERROR_LOCK_VIOLATION: case ERROR_NOT_LOCKED: case ERROR_LOCK_FAILED: case ERROR_DRIVE_LOCKED:
+    case ERROR_SHARING_VIOLATION:
+      return Cause::SharingViolation;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NOT_LOCKED:
+    case ERROR_LOCK_FAILED:
+    case ERROR_DRIVE_LOCKED:
       return Cause::LockViolation;
-    case ERROR_HANDLE_DISK_FULL: case ERROR_DISK_FULL: case kDiskQuotaExceeded: return Cause::DiskFull;
-    case ERROR_HANDLE_EOF: return Cause::EndOfFile;
-    default: return Cause::Generic;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+    case kDiskQuotaExceeded:
+      return Cause::DiskFull;
+    case ERROR_HANDLE_EOF:
+      return Cause::EndOfFile;
+    default:
+      return Cause::Generic;
   }
 }
 

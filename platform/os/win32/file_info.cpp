@@ -30,8 +30,8 @@ Result<FileStatus> PathStatus(const std::string& path, bool follow_links) {
   // A handle that asks for no access gives the identity even of a file that
   // another open shares with nobody.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
+  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     // A link whose target is gone, when it is to be followed, has no status.
     if (link && follow_links) return LastError();
@@ -62,10 +62,12 @@ Status SetWritable(const std::string& path, bool writable) {
   const WString wide = win32::SystemPath(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-  attributes = writable ? (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) : (attributes | FILE_ATTRIBUTE_READONLY);
+  attributes =
+      writable ? (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) : (attributes | FILE_ATTRIBUTE_READONLY);
   // Only the attributes SetFileAttributesW takes; none left is "normal".
-  attributes &= FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+  attributes &= FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                FILE_ATTRIBUTE_TEMPORARY;
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
   return SetFileAttributesW(wide.c_str(), attributes) ? Status() : LastError();
 }
@@ -110,12 +112,18 @@ FileSystemKind FileSystemKindOf(const std::string& path) {
     if (!mount.empty()) root = mount;
   }
   switch (GetDriveTypeW(root.c_str())) {
-    case DRIVE_FIXED: return FileSystemKind::Fixed;
-    case DRIVE_REMOVABLE: return FileSystemKind::Removable;
-    case DRIVE_REMOTE: return FileSystemKind::Network;
-    case DRIVE_CDROM: return FileSystemKind::CdRom;
-    case DRIVE_RAMDISK: return FileSystemKind::RamDisk;
-    default: return FileSystemKind::Unknown;
+    case DRIVE_FIXED:
+      return FileSystemKind::Fixed;
+    case DRIVE_REMOVABLE:
+      return FileSystemKind::Removable;
+    case DRIVE_REMOTE:
+      return FileSystemKind::Network;
+    case DRIVE_CDROM:
+      return FileSystemKind::CdRom;
+    case DRIVE_RAMDISK:
+      return FileSystemKind::RamDisk;
+    default:
+      return FileSystemKind::Unknown;
   }
 }
 

@@ -10,14 +10,17 @@
 namespace zorvplatform::os::win32 {
 
 // A FileHandle is the system's HANDLE.
-inline HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
+inline HANDLE Handle(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
 
 // 100-ns ticks from 1601-01-01 to 1970-01-01.
 inline constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
 
 inline void SetWriteTime(FileStatus& status, const FILETIME& time) {
   const std::int64_t ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) -
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                time.dwLowDateTime) -
       kUnixEpochTicks;
   std::int64_t seconds = ticks / 10000000;
   std::int64_t rest = ticks % 10000000;

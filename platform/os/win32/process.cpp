@@ -2,6 +2,7 @@
 #include "platform/os/process.h"
 
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <bcrypt.h>
 
 #include "platform/os/win32/text_conversion.h"

@@ -13,8 +13,8 @@ std::map<std::string, std::string> LocaleRegionalValues() { return {}; }
 std::string RegionalProfileBytes() {
   // The keys the regional formats read, as one [intl] section in UTF-8. A
   // key the profile does not hold is left out, so its default applies.
-  static const WCHAR* const kKeys[] = {L"iDate", L"iTime", L"iTLZero", L"sDate",
-                                       L"sTime", L"sShortDate", L"s1159", L"s2359"};
+  static const WCHAR* const kKeys[] = {L"iDate", L"iTime",      L"iTLZero", L"sDate",
+                                       L"sTime", L"sShortDate", L"s1159",   L"s2359"};
   static const WCHAR kMissing[] = L"\x1\x2missing\x2\x1";
   std::string text = "[intl]\r\n";
   for (const WCHAR* key : kKeys) {

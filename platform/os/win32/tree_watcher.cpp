@@ -16,7 +16,8 @@ namespace {
 // time for the plain signal.
 constexpr DWORD kSignalFilter =
     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
-constexpr DWORD kTreeFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE;
+constexpr DWORD kTreeFilter =
+    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE;
 // One byte short of 32 KiB, as the change list monitors have always read.
 constexpr DWORD kBufferBytes = 0x7FFF;
 
@@ -59,8 +60,8 @@ class DirectoryReadWatcher final : public TreeWatcher {
     std::memset(buffer_, 0, sizeof buffer_);
     std::memset(&overlapped_, 0, sizeof overlapped_);
     overlapped_.hEvent = event_;
-    return ReadDirectoryChangesW(directory_, buffer_, kBufferBytes, subtree_, kTreeFilter, nullptr, &overlapped_,
-                                 nullptr) != FALSE;
+    return ReadDirectoryChangesW(directory_, buffer_, kBufferBytes, subtree_, kTreeFilter, nullptr,
+                                 &overlapped_, nullptr) != FALSE;
   }
 
   // A read that cannot be queued again ends the watch: what follows is lost.
@@ -111,7 +112,8 @@ class DirectoryReadWatcher final : public TreeWatcher {
     for (;;) {
       const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(record);
       // A name never runs past the buffer, whatever the record claims.
-      std::size_t room = static_cast<std::size_t>(start + kBufferBytes - (record + offsetof(FILE_NOTIFY_INFORMATION, FileName)));
+      std::size_t room = static_cast<std::size_t>(start + kBufferBytes -
+                                                  (record + offsetof(FILE_NOTIFY_INFORMATION, FileName)));
       std::size_t bytes = info->FileNameLength < room ? info->FileNameLength : room;
       CString name(info->FileName, static_cast<int>(bytes / sizeof(WCHAR)));
       name.Replace(L'\\', L'/');
@@ -141,8 +143,9 @@ Result<std::unique_ptr<DirectoryChangeSignal>> DirectoryChangeSignal::Open(WStri
 
 Result<std::unique_ptr<TreeWatcher>> TreeWatcher::Start(WStringView root, Scope scope) {
   WString path = ZeroTerminated(root);
-  HANDLE directory = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE directory =
+      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
   if (directory == INVALID_HANDLE_VALUE) return Status(static_cast<ErrorCode>(GetLastError()));
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) {

@@ -36,7 +36,8 @@ std::string Offset(LONG minutesWest) {
   if (magnitude % 60 == 0)
     std::snprintf(text, sizeof text, "%s%ld", minutesWest < 0 ? "-" : "", magnitude / 60);
   else
-    std::snprintf(text, sizeof text, "%s%ld:%02ld", minutesWest < 0 ? "-" : "", magnitude / 60, magnitude % 60);
+    std::snprintf(text, sizeof text, "%s%ld:%02ld", minutesWest < 0 ? "-" : "", magnitude / 60,
+                  magnitude % 60);
   return text;
 }
 
@@ -44,8 +45,8 @@ std::string Offset(LONG minutesWest) {
 // "Mm.w.d/h:mm:ss".
 std::string Transition(const SYSTEMTIME& date) {
   char text[48];
-  std::snprintf(text, sizeof text, "M%u.%u.%u/%u:%02u:%02u", date.wMonth, date.wDay, date.wDayOfWeek, date.wHour,
-                date.wMinute, date.wSecond);
+  std::snprintf(text, sizeof text, "M%u.%u.%u/%u:%02u:%02u", date.wMonth, date.wDay, date.wDayOfWeek,
+                date.wHour, date.wMinute, date.wSecond);
   return text;
 }
 
@@ -60,8 +61,8 @@ ZoneData DataOf(LONG bias, LONG standardBias, LONG daylightBias, const SYSTEMTIM
   const bool hasDaylight = standardDate.wMonth != 0 && daylightDate.wMonth != 0 && standardDate.wYear == 0 &&
                            daylightDate.wYear == 0 && daylightBias != standardBias;
   if (hasDaylight)
-    data.annualRule += "DST" + Offset(bias + daylightBias) + "," + Transition(daylightDate) + "," +
-                       Transition(standardDate);
+    data.annualRule +=
+        "DST" + Offset(bias + daylightBias) + "," + Transition(daylightDate) + "," + Transition(standardDate);
   return data;
 }
 
@@ -81,7 +82,8 @@ class RegistryKey {
   std::optional<WString> String(const WCHAR* name) const {
     WCHAR buffer[512];
     DWORD type = 0, bytes = sizeof buffer - sizeof(WCHAR);
-    if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
+            ERROR_SUCCESS ||
         type != REG_SZ)
       return std::nullopt;
     buffer[bytes / sizeof(WCHAR)] = 0;
@@ -94,7 +96,8 @@ class RegistryKey {
 
 // A key is one registry name: no separator, not empty, not too long.
 bool IsSafeKey(const WString& key) {
-  return !key.empty() && key.size() < 256 && key.find(L'\\') == WString::npos && key.find(L'\0') == WString::npos;
+  return !key.empty() && key.size() < 256 && key.find(L'\\') == WString::npos &&
+         key.find(L'\0') == WString::npos;
 }
 
 }  // namespace
@@ -107,7 +110,8 @@ ZoneList ListZones() {
   for (DWORD index = 0;; ++index) {
     WCHAR name[1024];
     DWORD length = 1024;
-    if (RegEnumKeyExW(zones.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExW(zones.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
     list.keys.push_back(win32::Utf8(WStringView(name, length)));
   }
   // The system's zone: the key the system names, else the zone whose
@@ -139,7 +143,8 @@ Result<ZoneData> ReadZone(std::string_view key) {
   if (zone.get() == nullptr) return Status(kErrorNotFound);
   RegistryTzi tzi{};
   DWORD type = 0, bytes = sizeof tzi;
-  if (RegQueryValueExW(zone.get(), L"TZI", nullptr, &type, reinterpret_cast<BYTE*>(&tzi), &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(zone.get(), L"TZI", nullptr, &type, reinterpret_cast<BYTE*>(&tzi), &bytes) !=
+          ERROR_SUCCESS ||
       type != REG_BINARY || bytes != sizeof tzi)
     return Status(kErrorInvalidArgument);
   ZoneData data = DataOf(tzi.Bias, tzi.StandardBias, tzi.DaylightBias, tzi.StandardDate, tzi.DaylightDate);

@@ -91,11 +91,17 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
     if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) break;
     if (outIdx >= 0 && fds[outIdx].revents) {
       ssize_t r = read(out[0], buf, sizeof buf);
-      if (r <= 0) outOpen = false; else result.out.append(buf, static_cast<size_t>(r));
+      if (r <= 0)
+        outOpen = false;
+      else
+        result.out.append(buf, static_cast<size_t>(r));
     }
     if (errIdx >= 0 && fds[errIdx].revents) {
       ssize_t r = read(err[0], buf, sizeof buf);
-      if (r <= 0) errOpen = false; else result.err.append(buf, static_cast<size_t>(r));
+      if (r <= 0)
+        errOpen = false;
+      else
+        result.err.append(buf, static_cast<size_t>(r));
     }
     if (inIdx >= 0 && fds[inIdx].revents) {
       ssize_t w = write(in[1], input.data() + written, input.size() - written);

@@ -28,9 +28,9 @@ int ChildIndex() {
 }
 
 std::mutex g_mutex;
-std::vector<std::string> g_live_dirs;  // the parent's, in the order made
+std::vector<std::string> g_live_dirs;            // the parent's, in the order made
 const testing::TestInfo* g_dirs_test = nullptr;  // the test that made them
-std::size_t g_borrowed_dirs = 0;       // a child's, taken so far
+std::size_t g_borrowed_dirs = 0;                 // a child's, taken so far
 const testing::TestInfo* g_test = nullptr;
 int g_children = 0;  // ChildProcess objects of the current test
 
@@ -43,9 +43,11 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 std::string Utf8(const std::wstring& wide) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                      nullptr);
   return out;
 }
 
@@ -92,7 +94,8 @@ TempDir::TempDir() {
       start = dirs.find('|', start);
       if (start != std::string::npos) ++start;
     }
-    if (start == std::string::npos || start >= dirs.size()) throw std::runtime_error("no directory for the child");
+    if (start == std::string::npos || start >= dirs.size())
+      throw std::runtime_error("no directory for the child");
     path_ = dirs.substr(start, dirs.find('|', start) - start);
     borrowed_ = true;
     ++g_borrowed_dirs;
@@ -158,7 +161,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   if (!CreatePipe(&in_read, &in_write, &inherit, 0)) return result;
   CreatePipe(&out_read, &out_write, &inherit, 0);
   CreatePipe(&err_read, &err_write, &inherit, 0);
-  for (HANDLE parent_end : {in_write, out_read, err_read}) SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0);
+  for (HANDLE parent_end : {in_write, out_read, err_read})
+    SetHandleInformation(parent_end, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -176,7 +180,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
     if (n > 0 && n < 32768) args[0] = Utf8(std::wstring(full, n));
   }
   std::wstring line = CommandLine(args);
-  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  BOOL started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   for (HANDLE child_end : {in_read, out_write, err_write}) CloseHandle(child_end);
   if (!started) {
     for (HANDLE h : {in_write, out_read, err_read}) CloseHandle(h);
@@ -192,7 +197,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   std::thread err_thread(drain, err_read, &result.err);
   for (std::size_t written = 0; written < input.size();) {
     DWORD n = 0;
-    if (!WriteFile(in_write, input.data() + written, static_cast<DWORD>(input.size() - written), &n, nullptr)) break;
+    if (!WriteFile(in_write, input.data() + written, static_cast<DWORD>(input.size() - written), &n, nullptr))
+      break;
     written += n;
   }
   CloseHandle(in_write);
@@ -245,8 +251,8 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   // The child's own test report would only repeat the parent's.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
   startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
   PROCESS_INFORMATION process{};
   std::fflush(nullptr);
@@ -370,7 +376,8 @@ std::string SelfPath() {
 unsigned long SelfProcessId() { return GetCurrentProcessId(); }
 
 int CreateExclusive(const std::string& path) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 1 : -1;
   CloseHandle(file);
   return 0;

@@ -57,7 +57,8 @@ int RunCommand(const Args& argv) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::fflush(nullptr);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     std::fprintf(stderr, "platformctl fs lock: cannot run %s: error %lu\n", argv[0].c_str(), GetLastError());
     return 127;
   }
