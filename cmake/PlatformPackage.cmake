@@ -10,6 +10,9 @@
 # and the changelog (packaging/deb/), whose top entry must name this version.
 
 set(PLATFORM_DEB_RUNTIME libplatform${PROJECT_VERSION_MAJOR})
+# The Maintainer field (and the changelog's trailer line) must hold an e-mail
+# address; the project has none to publish, so it names a reserved domain that
+# can reach nobody.
 set(PLATFORM_DEB_CONTACT "libplatform developers <dev@libplatform.invalid>")
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/deb/changelog PLATFORM_DEB_TOP LIMIT_COUNT 1)
