@@ -6,12 +6,14 @@ is. This filter shows Doxygen which comments are documentation, without
 moving a line (warnings keep the header's line numbers):
 
 - the comment at the top of a header describes the file;
-- a comment block directly above a declaration documents it; a block that
-  stands before several declarations in a row (no blank line between them)
-  documents each of them (an unnamed member group, DISTRIBUTE_GROUP_DOC);
+- a comment block directly above a declaration documents it, and the
+  overloads of the same name that follow it in a row (no blank line between
+  them); a declaration of another name in that row gets nothing from the
+  block, so a member without a comment of its own is reported undocumented
+  rather than shown with its neighbour's text;
 - a trailing "// text" after a declaration documents that declaration;
 - everything a header declares belongs to its family's group
-  (docs/groups.dox), the families of the README's overview;
+  (docs/groups.dox), the families of the API overview;
 - defaulted or deleted copy and move members and destructors, which say
   nothing the language does not, get a generic line.
 
@@ -79,20 +81,48 @@ def is_declaration(line):
 
 def statements(lines, start):
     """The declarations that follow `start` up to a blank line, a comment, a
-    closing brace or an access label: the index of each one's last line, or
+    closing brace or an access label: (first line, last line) of each one, or
     none when the run opens a class or function body that it does not close."""
     depth = 0
-    ends = []
+    spans = []
+    first = start
     i = start
-    while i < len(lines) and is_declaration(lines[i]) and not lines[i].lstrip().startswith("#"):
+    while i < len(lines) and not lines[i].lstrip().startswith("#"):
+        # Inside a body that the run opened, every line belongs to it (its
+        # closing brace too).
+        if not (is_declaration(lines[i]) or (depth > 0 and lines[i].strip())):
+            break
         code = lines[i].split("//")[0].rstrip()
         depth += code.count("{") - code.count("}")
         if depth < 0:
             return []
         if depth == 0 and (code.endswith(";") or code.endswith("}")):
-            ends.append(i)
+            spans.append((first, i))
+            first = i + 1
         i += 1
-    return ends if depth == 0 else []
+    return spans if depth == 0 else []
+
+
+NAME_BEFORE_PARAMS = re.compile(r"(operator\s*(\(\)|[^\s(]+)|~?\w+)\s*$")
+NAME_OF_VARIABLE = re.compile(r"(\w+)\s*(\[[^\]]*\]\s*)?(=|;|\{|$)")
+
+
+def declared_name(lines, span):
+    """The name a declaration declares (a function's, an operator's, a
+    variable's or a type's), or None when it cannot be told."""
+    code = " ".join(ln.split("//")[0] for ln in lines[span[0] : span[1] + 1])
+    code = re.sub(r"<[^<>]*>", "", re.sub(r"<[^<>]*>", "", code))  # template arguments
+    m = re.match(r"\s*(class|struct|enum(\s+class)?|union|using)\s+(\w+\s+)*?(\w+)\s*(:|\{|=|;)", code)
+    if m and not re.match(r"\s*using\s+namespace", code):
+        return m.group(4)
+    paren = code.find("(")
+    if paren >= 0:
+        m = NAME_BEFORE_PARAMS.search(code[:paren])
+        if m and m.group(1) not in ("PLATFORM_API", "inline", "const"):
+            return re.sub(r"\s+", "", m.group(1))
+        return None
+    m = NAME_OF_VARIABLE.search(code.split("=")[0].rstrip() + ";")
+    return m.group(1) if m else None
 
 
 def append_doc(out, k, text):
@@ -133,11 +163,19 @@ def filter_header(path, text):
         for k in range(start, end):
             if not SEPARATOR.match(lines[k]):
                 out[k] = re.sub(r"^(\s*)//", r"\1///", lines[k], count=1)
-        # The same text for the other declarations of the run.
+        # The same text for the overloads that follow in the run; any other
+        # name needs a comment of its own.
         text = " ".join(b.strip() for b, ln in zip(body, lines[start:end]) if not SEPARATOR.match(ln))
-        for k in statements(lines, end)[1:]:
-            if special_doc(lines[k]):
-                continue  # documented below
+        run = statements(lines, end)
+        if not run:
+            continue
+        name = declared_name(lines, run[0])
+        for span in run[1:]:
+            k = span[1]
+            if special_doc(lines[k]) or "///<" in out[k]:
+                continue  # documented below, or by a comment of its own
+            if name is None or declared_name(lines, span) != name:
+                break
             append_doc(out, k, text)
     # Special members that no comment documents.
     for k, line in enumerate(lines):

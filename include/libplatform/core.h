@@ -21,18 +21,22 @@ PLATFORM_API bool HasLocalizedResources(HINSTANCE module);
 // nonzero when found. The library's own module serves its file-error
 // messages 101 to 115.
 PLATFORM_API int LoadStringW(CString& text, HINSTANCE module, unsigned int id);
-// Canonical folder of the host executable, ending in "/", and its bare file
-// name. Filled once (thread-safely) on first use; the pointers stay valid for
-// the life of the process.
+// Canonical folder of the host executable, ending in "/". Filled once
+// (thread-safely) on first use; the pointer stays valid for the life of the
+// process.
 PLATFORM_API const WCHAR* GetAppDir();
+// Bare file name of the host executable, without its folder. Filled once
+// (thread-safely) on first use; the pointer stays valid for the life of the
+// process.
 PLATFORM_API const WCHAR* GetExeName();
 // Folder of a loaded module, ending in "/"; the host executable's for null;
 // empty for a handle that names no loaded module.
 PLATFORM_API CString GetModuleDir(HINSTANCE module);
 // Processors this process may run on.
 PLATFORM_API unsigned int GetCpuCount();
-// The system's identifiers of this process and of the calling thread.
+// The system's identifier of this process.
 PLATFORM_API unsigned long GetProcessID();
+// The system's identifier of the calling thread.
 PLATFORM_API unsigned long GetCurrentThreadIdentifier();
 // ISO 3166 country code of the default locale ("DE" for de_DE.UTF-8); empty
 // when the locale names no territory.
@@ -91,9 +95,9 @@ PLATFORM_API const WCHAR* XlatErrorCode(unsigned int code);
 struct PLATFORM_API guid_t {
   // The fields of GUID, in its order.
   std::uint32_t Data1;
-  std::uint16_t Data2;
-  std::uint16_t Data3;
-  std::uint8_t Data4[8];
+  std::uint16_t Data2;    // the second field, 16 bits
+  std::uint16_t Data3;    // the third field, 16 bits
+  std::uint8_t Data4[8];  // the last eight bytes, in text order
 
   // generate == false: the null value; true: a fresh random (version 4) UUID.
   guid_t(bool generate = false);  // NOLINT
@@ -120,10 +124,10 @@ PLATFORM_API unsigned int HashCString(const CString& text);
 // Saturating decimal parsers: leading white space, one sign ("+" only for the
 // unsigned forms), digits 0-9 up to the first other character. Null or no
 // digits give 0; values beyond the type's range saturate.
-PLATFORM_API unsigned long long _ttoull(const WCHAR* text);
-PLATFORM_API long long _ttoll(const WCHAR* text);
-PLATFORM_API unsigned long _ttoul(const WCHAR* text);  // at most 4294967295
-PLATFORM_API unsigned int _ttoui(const WCHAR* text);   // at most 4294967295
+PLATFORM_API unsigned long long _ttoull(const WCHAR* text);  // at most 18446744073709551615
+PLATFORM_API long long _ttoll(const WCHAR* text);            // -9223372036854775808 to 9223372036854775807
+PLATFORM_API unsigned long _ttoul(const WCHAR* text);        // at most 4294967295
+PLATFORM_API unsigned int _ttoui(const WCHAR* text);         // at most 4294967295
 
 // Natural order, as a file browser sorts: runs of digits 0-9 compare by
 // numeric value (leading zeros ignored) and before any other character; other

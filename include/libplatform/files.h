@@ -51,10 +51,12 @@ PLATFORM_API void CreatePath(const WCHAR* path);
 // 1 when the directory holds no file (subdirectories do not count, hidden
 // files do) or does not exist; 0 when it holds at least one file.
 PLATFORM_API int IsDirectoryEmpty(const WCHAR* path);
-// Read-only on Linux means "no write permission bit". FileMakeReadOnly clears
-// every write bit; FileMakeWriteable gives the owner write permission back.
-// Nothing happens for a path that does not exist; failures are ignored.
+// Gives the owner write permission back (read-only on Linux means "no write
+// permission bit"). Nothing happens for a path that does not exist; failures
+// are ignored.
 PLATFORM_API void FileMakeWriteable(const WCHAR* path);
+// Makes the file read-only: clears every write permission bit. Nothing
+// happens for a path that does not exist; failures are ignored.
 PLATFORM_API void FileMakeReadOnly(const WCHAR* path);
 // Last write time of the path (following a symbolic link) as 100 ns ticks
 // since 1601-01-01 UTC. When the last component holds "*" or "?", the time of
@@ -81,7 +83,12 @@ PLATFORM_API bool IsValidFile(const CFile& file);
 // whether the text reached the file. Descriptors are close-on-exec; no share
 // locks are taken.
 PLATFORM_API FILE* OpenTextFileForRead(const CString& path, unsigned int bufferSize);
+// Creates the file, or empties an existing one, and writes the byte-order
+// mark: a stream for writing text, or null (see above for the rules of all
+// three).
 PLATFORM_API FILE* CreateTextFileForWrite(const CString& path, unsigned int bufferSize);
+// Opens the file for appending text, creating it when missing; the mark is
+// written only into a new or empty file. Null on failure.
 PLATFORM_API FILE* OpenTextFileForAppend(const CString& path, unsigned int bufferSize);
 // The next UTF-16 unit of the stream: a character beyond U+FFFF comes as its
 // two surrogates over two calls; a byte that is not valid UTF-8 gives U+FFFD.
@@ -115,8 +122,10 @@ class PLATFORM_API CFileSearch {
   // walks, each subdirectory after its contents (OnDirectory), by full path.
   class IFsCallback {
    public:
-    // True stops the walk.
+    // A matching file, by full path. True stops the walk.
     virtual bool OnFile(const WCHAR* path) = 0;
+    // A subdirectory of a recursive walk, by full path, reported after its
+    // contents. True stops the walk.
     virtual bool OnDirectory(const WCHAR* path) = 0;
   };
 

@@ -42,7 +42,7 @@ namespace zorvplatform {
 // Strings of WCHAR units: what CString stores and what library code uses
 // for wide text of its own.
 using WString = std::basic_string<WCHAR>;
-using WStringView = std::basic_string_view<WCHAR>;
+using WStringView = std::basic_string_view<WCHAR>;  // a view of WCHAR units, as WString holds them
 
 // The interface's char16_t forms. Where WCHAR is char16_t (Linux) the WCHAR
 // functions serve both; where it is another 16-bit type (wchar_t on Windows)
@@ -55,6 +55,7 @@ concept Char16Form = std::is_same_v<C, char16_t> && !std::is_same_v<C, WCHAR>;
 template <class C>
 concept WcharForm = std::is_same_v<C, WCHAR> && !std::is_same_v<C, char16_t>;
 static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR must be a 16-bit unit");
+// The same UTF-16 units seen as WCHAR text (no copy).
 inline const WCHAR* AsWchar(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
 inline WStringView AsWchar(std::u16string_view text) { return {AsWchar(text.data()), text.size()}; }
 }  // namespace zorvplatform
@@ -64,7 +65,7 @@ namespace zorvplatform {
 // library's callers and families (the system layer alone knows what it
 // stands for). kNoFile holds no file.
 enum class FileHandle : std::intptr_t {};
-inline constexpr FileHandle kNoFile = static_cast<FileHandle>(-1);
+inline constexpr FileHandle kNoFile = static_cast<FileHandle>(-1);  // holds no file
 }  // namespace zorvplatform
 
 #if !defined(_WIN32)
@@ -88,8 +89,8 @@ using LPWSTR = WCHAR*;
 // Linux). Null stands for "no module" or, where the interface says so, the
 // host executable.
 struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
+using HINSTANCE = HINSTANCE__*;  // a module handle (see above); null: no module, or the executable
+using HMODULE = HINSTANCE;       // the same handle under its other name
 
 #ifndef MAX_PATH
 #define MAX_PATH 260
@@ -175,13 +176,15 @@ class PLATFORM_API CString {
   void Empty() { data_.clear(); }
   // The zero-terminated units, valid until the text next changes.
   operator const WCHAR*() const { return data_.c_str(); }  // NOLINT
+  // The zero-terminated units, as the conversion above gives them.
   const WCHAR* GetString() const { return data_.c_str(); }
   // The units as a view, valid until the text next changes.
   zorvplatform::WStringView View() const { return data_; }
 
   // The unit at `index` (0 outside the text); SetAt ignores an index outside it.
   WCHAR GetAt(int index) const;
-  WCHAR operator[](int index) const { return GetAt(index); }
+  WCHAR operator[](int index) const { return GetAt(index); }  // GetAt(index)
+  // Replaces the unit at `index`; an index outside the text is ignored.
   void SetAt(int index, WCHAR ch);
 
   // printf-style formatting of 16-bit text. Flags "-+ #0", width and
@@ -194,25 +197,31 @@ class PLATFORM_API CString {
   // an invalid parameter: CException(-4) is thrown and the string keeps its
   // content. An unknown conversion is copied as it stands.
   void Format(const WCHAR* format, ...);
+  // As Format, appending to the text instead of replacing it.
   void AppendFormat(const WCHAR* format, ...);
+  // As Format, with the arguments in a va_list.
   void FormatV(const WCHAR* format, va_list args);
+  // As AppendFormat, with the arguments in a va_list.
   void AppendFormatV(const WCHAR* format, va_list args);
 
   // Loads string resource `id` of `module`; nonzero when it was found.
   BOOL LoadString(HINSTANCE module, UINT id);
 
-  // Index of the first occurrence at or after `start`, of the first unit
-  // that is in `set`, or of the last occurrence; -1 when there is none.
+  // Index of the first occurrence at or after `start`; -1 when there is none.
   int Find(WCHAR ch, int start = 0) const;
   int Find(const WCHAR* text, int start = 0) const;
+  // Index of the first unit that is in `set`; -1 when there is none.
   int FindOneOf(const WCHAR* set) const;
+  // Index of the last occurrence of `ch`; -1 when there is none.
   int ReverseFind(WCHAR ch) const;
 
-  // The first `count` units, the units from `start` on (`count` of them),
-  // the last `count` units; clamped to the text.
+  // The first `count` units, clamped to the text.
   CString Left(int count) const;
+  // The units from `start` on (`count` of them when given), clamped to the
+  // text.
   CString Mid(int start) const;
   CString Mid(int start, int count) const;
+  // The last `count` units, clamped to the text.
   CString Right(int count) const;
 
   // Replaces every occurrence; returns how many were replaced.
@@ -220,19 +229,18 @@ class PLATFORM_API CString {
   int Replace(const WCHAR* from, const WCHAR* to);
   // Removes every `ch`; returns how many were removed.
   int Remove(WCHAR ch);
-  // Inserts at `index` (clamped to the text); Delete removes `count` units
-  // at `index`. Each returns the new length.
+  // Inserts at `index` (clamped to the text); returns the new length.
   int Insert(int index, WCHAR ch);
   int Insert(int index, const WCHAR* text);
+  // Removes `count` units at `index`; returns the new length.
   int Delete(int index, int count = 1);
 
-  // Remove white space (the set of IsWhiteSpace below), or every leading or
-  // trailing `ch`, from both ends, the start or the end; each returns *this.
+  // Removes white space (IsWhiteSpace's set) from both ends; returns *this.
   CString& Trim();
-  CString& TrimLeft();
-  CString& TrimRight();
-  CString& TrimRight(WCHAR ch);
-  CString& TrimLeft(WCHAR ch);
+  CString& TrimLeft();           // removes leading white space; returns *this
+  CString& TrimRight();          // removes trailing white space; returns *this
+  CString& TrimRight(WCHAR ch);  // removes every trailing `ch`; returns *this
+  CString& TrimLeft(WCHAR ch);   // removes every leading `ch`; returns *this
 
   CString& MakeLower();  // A-Z only, as the C library's default locale folds
   CString& MakeUpper();  // a-z only
@@ -244,17 +252,21 @@ class PLATFORM_API CString {
   // default locale.
   int CompareNoCase(const WCHAR* text) const;
 
-  // Direct buffer access: GetBufferSetLength gives room for `length` units
-  // (plus the terminator) and sets the length; ReleaseBuffer(-1) takes the
-  // length up to the first zero unit, ReleaseBuffer(n) sets it to n.
+  // Direct buffer access: the units, with room for at least `minLength` of
+  // them (the text grows with zero units to that length; ReleaseBuffer cuts
+  // it again). Valid until the text next changes.
   WCHAR* GetBuffer(int minLength = 0);
+  // Direct buffer access: room for `length` units (plus the terminator), and
+  // the length set to `length`.
   WCHAR* GetBufferSetLength(int length);
+  // Ends direct access: -1 takes the length up to the first zero unit, n
+  // sets it to n.
   void ReleaseBuffer(int newLength = -1);
 
   // Ordinal equality and order by code unit.
   friend bool operator==(const CString& a, const CString& b) { return a.data_ == b.data_; }
   friend bool operator==(const CString& a, const WCHAR* b) { return a.Compare(b) == 0; }
-  friend bool operator<(const CString& a, const CString& b) { return a.data_ < b.data_; }
+  friend bool operator<(const CString& a, const CString& b) { return a.data_ < b.data_; }  // ordinal order
 
  private:
   zorvplatform::WString data_;
@@ -358,9 +370,9 @@ class PLATFORM_API CFile {
   // Moves the position `offset` bytes from `from` (a SeekPosition) and
   // returns it; throws CFileException* when it cannot.
   virtual ULONGLONG Seek(LONGLONG offset, UINT from);
-  // The position, and the file's length in bytes; both throw
-  // CFileException* on a system error.
+  // The position in bytes; throws CFileException* on a system error.
   virtual ULONGLONG GetPosition() const;
+  // The file's length in bytes; throws CFileException* on a system error.
   virtual ULONGLONG GetLength() const;
   // Truncates or extends the file and moves the position to the new end.
   virtual void SetLength(ULONGLONG length);
@@ -373,8 +385,9 @@ class PLATFORM_API CFile {
   // Closes without throwing.
   virtual void Abort();
 
-  // Seek(0, begin); Seek(0, end), returning the length.
+  // Seek(0, begin).
   void SeekToBegin() { Seek(0, begin); }
+  // Seek(0, end), returning the length.
   ULONGLONG SeekToEnd() { return Seek(0, end); }
   // The path the file was opened with.
   const CString& GetFilePath() const { return m_strFileName; }
@@ -412,12 +425,14 @@ constexpr WCHAR FoldAscii(WCHAR ch) { return (ch >= _T('A') && ch <= _T('Z')) ? 
 // CException(-4); the buffer then holds empty text when it has room for it.
 // Returns the number of units written without the terminator.
 PLATFORM_API int swprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, ...);
+// As swprintf_s, with the arguments in a va_list.
 PLATFORM_API int vswprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args);
 
-// UTF-8 <-> UTF-16 for names that cross the system boundary, losslessly: a
-// byte that is not part of valid UTF-8 becomes U+DC80 + (byte - 0x80) and
-// turns back into the same byte.
+// UTF-8 to UTF-16 for names that cross the system boundary, losslessly: a
+// byte that is not part of valid UTF-8 becomes U+DC80 + (byte - 0x80).
 PLATFORM_API CString NameFromUtf8(std::string_view bytes);
+// UTF-16 to UTF-8 for names that cross the system boundary: the inverse of
+// NameFromUtf8, so U+DC80 ... U+DCFF turn back into the bytes they stand for.
 PLATFORM_API std::string NameToUtf8(zorvplatform::WStringView text);
 
 }  // namespace zorvplatform

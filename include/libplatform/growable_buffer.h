@@ -44,7 +44,7 @@ class PLATFORM_API CGrowableBuffer {
   // buffers with blocks are equal when their data bytes are. Allocated and
   // grow sizes take no part.
   bool operator==(const CGrowableBuffer& other) const;
-  bool operator!=(const CGrowableBuffer& other) const { return !(*this == other); }
+  bool operator!=(const CGrowableBuffer& other) const { return !(*this == other); }  // not ==
   // No bounds check: the caller keeps `index` below the data size.
   const unsigned char& operator[](unsigned int index) const { return m_pMem[index]; }
 
@@ -67,15 +67,17 @@ class PLATFORM_API CGrowableBuffer {
   // rounded block size passes 2^32 - 1; the buffer is then unchanged. `data`
   // may point into the block.
   void Append(unsigned int offset, const unsigned char* data, unsigned int length);
+  // Sets the grow size for later growths: `growSize` rounded up to a power of
+  // two, 1 for 0, at most 8192. The block is not touched.
   void SetGrowSize(unsigned int growSize);
   // Sets the data size without allocating or checking: the caller keeps
   // `size` <= the allocated size.
   void SetDataSize(unsigned int size) { m_dataSize = size; }
-  unsigned int GetDataSize() const { return m_dataSize; }
+  unsigned int GetDataSize() const { return m_dataSize; }  // the bytes in use
   // The block, owned by the buffer; null when nothing is allocated. Valid
   // until the next member that may reallocate or free it.
   unsigned char* GetMem() const { return m_pMem; }
-  unsigned int GetGrowSize() const { return m_growSize; }
+  unsigned int GetGrowSize() const { return m_growSize; }  // a power of two, 1 to 8192
 
   // Replaces the content with the bytes spelt by `text`: two hexadecimal
   // digits (either case) per byte, nothing else. Returns false, leaving the

@@ -21,7 +21,9 @@ namespace zorvplatform::ini_detail {
 struct SectionMap;
 }
 
-// The model of one INI file, as described above.
+// The model of one INI file: sorted sections of keys matched without regard
+// to case; the rules of names, threading and the text are in the description
+// of ini.h.
 class PLATFORM_API CIniFile {
  public:
   CIniFile();
@@ -75,8 +77,9 @@ class PLATFORM_API CIniFile {
                std::function<void(const CString&, const CString&)> valueCallback) const;
 
   // Whether a change was made since the model was read, saved by path or
-  // cleared; ClearModified clears the flag.
+  // cleared.
   bool IsModified() const { return m_modified; }
+  // Clears the modified flag; the model itself is unchanged.
   void ClearModified() const { m_modified = false; }
 
   // ---- value operations
@@ -90,13 +93,17 @@ class PLATFORM_API CIniFile {
   // and the modified flag set in each case, also when the key was missing;
   // false when the named section does not exist.
   bool RemoveValue(const WCHAR* section, const WCHAR* key);
-  // Replace the vector's content with pointers to the section names (or the
-  // key names of one section, the empty-named key included; nothing for a
-  // missing section), in order. The pointers are the model's own storage:
-  // valid until that name is removed, or the model is reset, refilled,
-  // assigned to or destroyed. WriteValue never invalidates them.
+  // Replaces the vector's content with pointers to the section names, in
+  // order. The pointers are the model's own storage: valid until that name is
+  // removed, or the model is reset, refilled, assigned to or destroyed.
+  // WriteValue never invalidates them.
   void QuerySections(std::vector<const WCHAR*>& sections) const;
+  // Replaces the vector's content with pointers to the key names of one
+  // section, in order, the empty-named key included; nothing for a missing
+  // section. The pointers live as those of QuerySections do.
   void QueryKeys(const WCHAR* section, std::vector<const WCHAR*>& keys) const;
+  // True when the model holds the section (matched without regard to A-Z
+  // case; null is the empty name).
   bool HasSection(const WCHAR* section) const;
 
   // ---- files

@@ -6,7 +6,7 @@
 // Linux: the monitors rest on inotify, one instance per monitor (so the
 // per-user limits on instances and watches apply). Windows: on the system's
 // change notifications, whose records the change lists pass on as they come
-// (the README's table of differences says where they differ). Names in
+// (docs/windows.md has the table of where they differ). Names in
 // change lists are relative to the watched folder with "/" between
 // components on both.
 #pragma once
@@ -81,6 +81,7 @@ class PLATFORM_API CDirectoryMonitorEx {
   // its own (changes pending in the source stay there); a copy of a stopped
   // monitor is stopped. Assignment does the same after stopping the target.
   CDirectoryMonitorEx(const CDirectoryMonitorEx& other);
+  // Stops this monitor, then copies as the copy constructor does.
   CDirectoryMonitorEx& operator=(const CDirectoryMonitorEx& other);
   ~CDirectoryMonitorEx();
 

@@ -5,7 +5,7 @@
 // absolute when it begins with `/`; `//server/share` takes the place of a
 // Windows server share, and the "drive" of an absolute path is the mounted
 // file system that holds it. Windows: the forms are the system's own, `\`
-// separating, `C:\` drive roots and `\\server\share` (the README's table of
+// separating, `C:\` drive roots and `\\server\share` (docs/windows.md has the table of
 // differences has the details).
 #pragma once
 
@@ -24,9 +24,9 @@ class PLATFORM_API CPath {
   // Holds `path` trimmed of white space; copies and moves copy the text.
   CPath(CString path);  // NOLINT: implicit, as callers expect
   CPath(const CPath& other);
-  CPath(CPath&& other);  // copies; the source keeps its text
-  CPath& operator=(const CPath& other);
-  CPath& operator=(CPath&& other);  // copies; the source keeps its text
+  CPath(CPath&& other);                  // copies; the source keeps its text
+  CPath& operator=(const CPath& other);  // copies the text
+  CPath& operator=(CPath&& other);       // copies; the source keeps its text
   ~CPath();
 
   // The text before the last `/`; "/" when that `/` is the first character;
@@ -50,9 +50,9 @@ class PLATFORM_API CPath {
   CString GetPath(CString base) const;
   // True when the path holds one of * ? | < > " or the backslash.
   bool HasInvalidCharacters() const;
-  // True when the path begins with `/` (Linux has no drive letters), and
-  // the opposite.
+  // True when the path begins with `/` (Linux has no drive letters).
   bool IsAbsolute() const;
+  // True when the path is not absolute (see IsAbsolute).
   bool IsRelative() const;
 
  private:

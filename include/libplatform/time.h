@@ -70,19 +70,19 @@ class PLATFORM_API CTimeStamp {
   LONGLONG DiffMS64AsUnixTimeMS() const;
 
   // Steps that saturate at zero and at the maximum; each returns *this.
-  CTimeStamp& IncDay(int days);
-  CTimeStamp& IncSec(int seconds);
-  CTimeStamp& IncMS(int ms);
-  CTimeStamp& IncUs(long long us);
+  CTimeStamp& IncDay(int days);     // steps by days of 24 hours
+  CTimeStamp& IncSec(int seconds);  // steps by seconds
+  CTimeStamp& IncMS(int ms);        // steps by milliseconds
+  CTimeStamp& IncUs(long long us);  // steps by microseconds (10 ticks each)
   CTimeStamp& IncNs(long long ns);  // ns / 100 ticks, truncated toward zero
 
   // this - other, truncated toward zero. DiffMS and DiffSec saturate to the
   // 32-bit range, DiffNs to the 64-bit range.
-  LONG DiffMS(const CTimeStamp& other) const;
-  LONG DiffSec(const CTimeStamp& other) const;
-  LONGLONG DiffMS64(const CTimeStamp& other) const;
-  LONGLONG DiffUs(const CTimeStamp& other) const;
-  LONGLONG DiffNs(const CTimeStamp& other) const;
+  LONG DiffMS(const CTimeStamp& other) const;        // in milliseconds, saturated to 32 bits
+  LONG DiffSec(const CTimeStamp& other) const;       // in seconds, saturated to 32 bits
+  LONGLONG DiffMS64(const CTimeStamp& other) const;  // in milliseconds
+  LONGLONG DiffUs(const CTimeStamp& other) const;    // in microseconds
+  LONGLONG DiffNs(const CTimeStamp& other) const;    // in nanoseconds, saturated to 64 bits
 
   // Midnight at the start of the current UTC day.
   static CTimeStamp GetMidnightToday();
@@ -104,10 +104,12 @@ class PLATFORM_API CTimeStamp {
   // nothing. Never throws.
   void FormatTime(WCHAR* buffer, unsigned int size, bool withSeconds, bool withMilliseconds,
                   bool truncate) const;
+  // As the buffer form of FormatTime, into `text` (replaced).
   void FormatTime(CString& text, bool withSeconds, bool withMilliseconds, bool truncate) const;
   // The local date (system zone) in the regional format; as FormatTime for
   // buffers.
   void FormatDate(WCHAR* buffer, unsigned int size) const;
+  // As the buffer form of FormatDate, into `text` (replaced).
   void FormatDate(CString& text) const;
 
  private:
@@ -115,18 +117,20 @@ class PLATFORM_API CTimeStamp {
 };
 
 // Comparisons of the instants.
-PLATFORM_API bool operator<(const CTimeStamp& a, const CTimeStamp& b);
-PLATFORM_API bool operator>(const CTimeStamp& a, const CTimeStamp& b);
-PLATFORM_API bool operator<=(const CTimeStamp& a, const CTimeStamp& b);
-PLATFORM_API bool operator>=(const CTimeStamp& a, const CTimeStamp& b);
-PLATFORM_API bool operator==(const CTimeStamp& a, const CTimeStamp& b);
-PLATFORM_API bool operator!=(const CTimeStamp& a, const CTimeStamp& b);
+PLATFORM_API bool operator<(const CTimeStamp& a, const CTimeStamp& b);   // a is earlier than b
+PLATFORM_API bool operator>(const CTimeStamp& a, const CTimeStamp& b);   // a is later than b
+PLATFORM_API bool operator<=(const CTimeStamp& a, const CTimeStamp& b);  // a is not later than b
+PLATFORM_API bool operator>=(const CTimeStamp& a, const CTimeStamp& b);  // a is not earlier than b
+PLATFORM_API bool operator==(const CTimeStamp& a, const CTimeStamp& b);  // the same instant
+PLATFORM_API bool operator!=(const CTimeStamp& a, const CTimeStamp& b);  // different instants
 
 // Year 1601 ... 30827, month 1 ... 12, day 1 ... 31 (not checked against the
 // month), hour <= 23, minute <= 59, second <= 59, milliseconds <= 999.
 PLATFORM_API bool IsValidSystemTime(const SYSTEMTIME& st);
 // At most 0x7FFF35F4F06C58F0.
 PLATFORM_API bool IsValidFileTime(const FILETIME& ft);
+// The latest valid time stamp, 0x7FFF35F4F06C58F0 (30827-12-31
+// 23:59:59.999).
 PLATFORM_API FILETIME GetMaxFileTime();
 // -109205.0 <= date <= 10565737.0; false for NaN.
 PLATFORM_API bool IsValidVariantTime(double date);
@@ -164,36 +168,36 @@ class PLATFORM_API CSystemTime {
   // fullYear: the year, a stored year 0 ... 89 read as 2000 ... 2089 and
   // 90 ... 99 as 1990 ... 1999; otherwise the year modulo 100.
   DWORD GetYear(bool fullYear) const;
-  // The month (1 ... 12) and the day of the month, as stored.
-  DWORD GetMonth() const { return m_st.wMonth; }
-  DWORD GetDay() const { return m_st.wDay; }
+  DWORD GetMonth() const { return m_st.wMonth; }  // the month (1 ... 12), as stored
+  DWORD GetDay() const { return m_st.wDay; }      // the day of the month, as stored
   // As stored (0 = Sunday); never recomputed.
   DWORD GetDayOfWeek() const { return m_st.wDayOfWeek; }
   // hours24 false: hours above 12 less 12 (0 stays 0, 12 stays 12).
   DWORD GetHour(bool hours24) const;
-  // The other fields, as stored.
-  DWORD GetMinute() const { return m_st.wMinute; }
-  DWORD GetSecond() const { return m_st.wSecond; }
-  DWORD GetMilliseconds() const { return m_st.wMilliseconds; }
+  DWORD GetMinute() const { return m_st.wMinute; }              // the minute, as stored
+  DWORD GetSecond() const { return m_st.wSecond; }              // the second, as stored
+  DWORD GetMilliseconds() const { return m_st.wMilliseconds; }  // the milliseconds, as stored
 
   // Steps the fields as if they were UTC, saturating at 1601-01-01 and at
   // the maximum time stamp; the day-of-week is recomputed. Fields that do
   // not form a valid time are stepped from 1601-01-01 00:00:00.
   void IncDay(int days);
+  // Steps by seconds, as IncDay steps by days.
   void IncSec(int seconds);
 
-  // Set one field to zero, leaving the others.
-  void ZeroHour() { m_st.wHour = 0; }
-  void ZeroMinute() { m_st.wMinute = 0; }
-  void ZeroSecond() { m_st.wSecond = 0; }
-  void ZeroMilliSeconds() { m_st.wMilliseconds = 0; }
+  // Each sets one field to zero, leaving the others.
+  void ZeroHour() { m_st.wHour = 0; }                  // the hour
+  void ZeroMinute() { m_st.wMinute = 0; }              // the minute
+  void ZeroSecond() { m_st.wSecond = 0; }              // the second
+  void ZeroMilliSeconds() { m_st.wMilliseconds = 0; }  // the milliseconds
 
  private:
   SYSTEMTIME m_st;
 };
 
-// CSystemTime(st).GetYear(fullYear) and CSystemTime(st).GetHour(hours24).
+// CSystemTime(st).GetYear(fullYear).
 PLATFORM_API unsigned int GetYearFromSystemTime(const SYSTEMTIME& st, bool fullYear);
+// CSystemTime(st).GetHour(hours24).
 PLATFORM_API unsigned int GetHourFromSystemTime(const SYSTEMTIME& st, bool hours24);
 // UTC fields to the system zone's local time (TZ, else /etc/localtime, with
 // its rule history), and back. A failed conversion (invalid fields, result
@@ -201,6 +205,7 @@ PLATFORM_API unsigned int GetHourFromSystemTime(const SYSTEMTIME& st, bool hours
 // change repeats gives its first occurrence; one that a change skips is read
 // with the offset in force before the change.
 PLATFORM_API CSystemTime ConvertUtcToLocal(const SYSTEMTIME& utc);
+// Local time of the system zone to UTC, by the rules of ConvertUtcToLocal.
 PLATFORM_API CSystemTime ConvertLocalToUtc(const SYSTEMTIME& local);
 
 }  // namespace zorvplatform

@@ -34,6 +34,7 @@ class PLATFORM_API CTimeZone {
   // Takes the snapshot; copies and assignment copy it deeply.
   CTimeZone();
   CTimeZone(const CTimeZone& other);
+  // Replaces the snapshot with a deep copy of `other`'s.
   CTimeZone& operator=(const CTimeZone& other);
   ~CTimeZone();
 
@@ -54,17 +55,24 @@ class PLATFORM_API CTimeZone {
   // unknown key.
   bool GetTimeZoneSupportsDST(const WCHAR* key, bool& supportsDst) const;
 
-  // Empty the output, then set it to the zone's key as an IANA name or as a
-  // Windows zone name. True when the output is not empty: false for an
-  // unknown key and for a zone that has no key in that form (the
-  // catalogue's own keys are always there).
+  // Empties `ianaKey`, then sets it to the zone's key as an IANA name. True
+  // when it is not empty: false for an unknown key and for a zone that has no
+  // IANA name (the catalogue's own keys are always there).
   bool GetTimeZoneIanaKey(const WCHAR* key, CString& ianaKey) const;
+  // Empties `windowsKey`, then sets it to the zone's key as a Windows zone
+  // name. True when it is not empty: false for an unknown key and for a zone
+  // that has no Windows name (the catalogue's own keys are always there).
   bool GetTimeZoneWindowsKey(const WCHAR* key, CString& windowsKey) const;
 
-  // Convert `time` in place between UTC and the local time of `key`; with
+  // Converts `time` in place from the local time of `key` to UTC; with
   // `useDst` false the daylight bias is taken as 0. False, leaving `time`
-  // unchanged, for an unknown key or a failed conversion (see below).
+  // unchanged, for an unknown key or a failed conversion (as
+  // TzSpecificLocalTimeToSystemTime fails).
   bool ConvertLocalTimeToUTC(SYSTEMTIME& time, const WCHAR* key, bool useDst) const;
+  // Converts `time` in place from UTC to the local time of `key`; with
+  // `useDst` false the daylight bias is taken as 0. False, leaving `time`
+  // unchanged, for an unknown key or a failed conversion (as
+  // SystemTimeToTzSpecificLocalTime fails).
   bool ConvertUTCTimeToLocal(SYSTEMTIME& time, const WCHAR* key, bool useDst) const;
 
   // UTC to local time and back with an explicit zone record, following the
@@ -77,6 +85,9 @@ class PLATFORM_API CTimeZone {
   // years 1601 to 30827.
   static int SystemTimeToTzSpecificLocalTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* utc,
                                              SYSTEMTIME* local);
+  // Local time of `zone` to UTC, by the rules of
+  // SystemTimeToTzSpecificLocalTime. Non-zero on success; 0, leaving `utc`
+  // alone, on the same failures.
   static int TzSpecificLocalTimeToSystemTime(TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local,
                                              SYSTEMTIME* utc);
 

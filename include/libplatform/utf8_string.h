@@ -22,7 +22,8 @@
 
 #include "libplatform/core.h"
 
-// UTF-8 text in one std::string, as described above.
+// UTF-8 text in one std::string that never refuses text; how 8-, 16- and
+// 32-bit text is taken is in the description of utf8_string.h.
 class PLATFORM_API CUtf8String {
  public:
   // The no-limit value of every byte limit `max_utf8_bytes`.
@@ -47,11 +48,13 @@ class PLATFORM_API CUtf8String {
     // Steps to the next character; the terminator and a null position stay.
     const_iterator operator++();
     const_iterator operator++(int);
-    // The unit of the current character, as described above.
+    // The unit of the current character: the character itself up to U+FFFF,
+    // "?" above it, the sign-extended byte for a stray byte, 0 on the
+    // terminator.
     const char16_t& operator*();
     // Iterators are equal at the same position.
     bool operator==(const const_iterator& other) const { return position_ == other.position_; }
-    bool operator!=(const const_iterator& other) const { return position_ != other.position_; }
+    bool operator!=(const const_iterator& other) const { return position_ != other.position_; }  // not ==
 
    private:
     const char* position_;
@@ -119,10 +122,11 @@ class PLATFORM_API CUtf8String {
 
   // The zero-terminated bytes, valid until the string next changes.
   const char* c_str() const { return bytes_.c_str(); }
+  // The zero-terminated bytes, as c_str gives them.
   operator const char*() const { return bytes_.c_str(); }  // NOLINT
   // Bytes, the terminator not counted.
   std::size_t size() const { return bytes_.size(); }
-  bool empty() const { return bytes_.empty(); }
+  bool empty() const { return bytes_.empty(); }  // true when size() is 0
   // Size becomes 0; the capacity stays.
   void clear() { bytes_.clear(); }
 
@@ -141,12 +145,16 @@ class PLATFORM_API CUtf8String {
   // of `text`; everything from the first invalid sequence on is dropped.
   // Empty for null. Thread-safe.
   static std::u16string ToWide(const char* text);
+  // UTF-16 form of the content's strictly valid prefix, as ToWide(text).
   std::u16string ToWide() const;
   // Number of characters: steps through the content by
   // utf8_sequence_lengths up to the terminator (a sequence cut short by the
   // terminator counts as one).
   unsigned int GetLength() const;
+  // An iterator at the first character.
   const_iterator begin() const { return const_iterator(bytes_.c_str()); }
+  // An iterator at the terminator. An iterator stays on a zero byte, so with
+  // one inside the content it never reaches end().
   const_iterator end() const { return const_iterator(bytes_.c_str() + bytes_.size()); }
 
   // --- Case mapping and comparison (simple Unicode 9.0 mappings, no locale,
@@ -158,10 +166,13 @@ class PLATFORM_API CUtf8String {
   // Compare of both simple-lowercase forms; `other` is repaired as
   // assignment repairs it, and a null `other` counts as empty text.
   int CompareNoCase(const char* other) const;
-  // Every character decoded, mapped and encoded again (overlong forms come
-  // out in their shortest form, undecodable bytes are dropped). On an
-  // allocation failure the string keeps its old content.
+  // Every character mapped to its simple lowercase form: decoded, mapped and
+  // encoded again (overlong forms come out in their shortest form,
+  // undecodable bytes are dropped). On an allocation failure the string keeps
+  // its old content. Returns *this.
   CUtf8String& MakeLower();
+  // Every character mapped to its simple uppercase form, as MakeLower maps to
+  // lowercase; returns *this.
   CUtf8String& MakeUpper();
   // Overwrites every byte with "@"; the size stays.
   void ScrambleText();

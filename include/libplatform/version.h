@@ -30,6 +30,7 @@ class PLATFORM_API CVersionInfo {
   // Copies; `other` is left unchanged.
   CVersionInfo(CVersionInfo&& other) : CVersionInfo(static_cast<const CVersionInfo&>(other)) {}
   CVersionInfo& operator=(const CVersionInfo& other) = default;
+  // Copies; `other` is left unchanged.
   CVersionInfo& operator=(CVersionInfo&& other) { return *this = static_cast<const CVersionInfo&>(other); }
   ~CVersionInfo() = default;
 
@@ -37,24 +38,25 @@ class PLATFORM_API CVersionInfo {
   // is set; replaces `text`.
   void Format(CString& text);
 
-  // The file version a.b.c.d as major a, minor b, build c, patch d.
-  unsigned short GetMajorVersion() const { return m_major; }
-  unsigned short GetMinorVersion() const { return m_minor; }
-  unsigned short GetBuildNumber() const { return m_build; }
-  unsigned short GetPatchNumber() const { return m_patch; }
+  // The file version a.b.c.d is major a, minor b, build c, patch d.
+  unsigned short GetMajorVersion() const { return m_major; }  // a of the file version a.b.c.d
+  unsigned short GetMinorVersion() const { return m_minor; }  // b of the file version a.b.c.d
+  unsigned short GetBuildNumber() const { return m_build; }   // c of the file version a.b.c.d
+  unsigned short GetPatchNumber() const { return m_patch; }   // d of the file version a.b.c.d
   // The first three parts of the product version.
-  unsigned short GetProductMajorVersion() const { return m_productMajor; }
-  unsigned short GetProductMinorVersion() const { return m_productMinor; }
-  unsigned short GetProductBuildNumber() const { return m_productBuild; }
+  unsigned short GetProductMajorVersion() const { return m_productMajor; }  // a of the product version
+  unsigned short GetProductMinorVersion() const { return m_productMinor; }  // b of the product version
+  unsigned short GetProductBuildNumber() const { return m_productBuild; }   // c of the product version
 
-  // Zero-terminated text held by the object: valid while it lives and is not
-  // assigned to.
-  const WCHAR* GetDescription() const { return m_description; }
-  const WCHAR* GetComments() const { return m_comments; }
-  const WCHAR* GetCompany() const { return m_company; }
-  const WCHAR* GetProductName() const { return m_productName; }
-  const WCHAR* GetInternalName() const { return m_internalName; }
-  const WCHAR* GetLegalCopyright() const { return m_legalCopyright; }
+  // The strings of the record ("FileDescription", ...): zero-terminated text
+  // held by the object, valid while it lives and is not assigned to; empty
+  // when the record has none.
+  const WCHAR* GetDescription() const { return m_description; }        // "FileDescription"
+  const WCHAR* GetComments() const { return m_comments; }              // "Comments"
+  const WCHAR* GetCompany() const { return m_company; }                // "CompanyName"
+  const WCHAR* GetProductName() const { return m_productName; }        // "ProductName"
+  const WCHAR* GetInternalName() const { return m_internalName; }      // "InternalName"
+  const WCHAR* GetLegalCopyright() const { return m_legalCopyright; }  // "LegalCopyright"
 
   // Seconds since 1970-01-01 00:00 UTC as a signed 32-bit value (a
   // "BuildDate" beyond 32 bits reads as -1); 0 when none was found.
@@ -102,22 +104,20 @@ namespace zorvplatform {
 
 // What a version record holds; CVersionInfo reads each field back.
 struct VersionResource {
-  // The file and product versions a.b.c.d.
-  std::uint16_t fileVersion[4] = {0, 0, 0, 0};
-  std::uint16_t productVersion[4] = {0, 0, 0, 0};
-  bool debug = false;          // a debug build (Format adds " (Debug)")
-  std::uint32_t fileType = 1;  // 1 application, 2 library
-  // The string table's language and code page (US English, UTF-16).
-  std::uint16_t language = 0x0409;
-  std::uint16_t codePage = 0x04B0;
+  std::uint16_t fileVersion[4] = {0, 0, 0, 0};     // the file version a.b.c.d
+  std::uint16_t productVersion[4] = {0, 0, 0, 0};  // the product version a.b.c.d
+  bool debug = false;                              // a debug build (Format adds " (Debug)")
+  std::uint32_t fileType = 1;                      // 1 application, 2 library
+  std::uint16_t language = 0x0409;                 // the string table's language (US English)
+  std::uint16_t codePage = 0x04B0;                 // the string table's code page (UTF-16)
   // The strings of the record; empty ones are left out.
-  zorvplatform::WStringView description = {};
-  zorvplatform::WStringView comments = {};
-  zorvplatform::WStringView company = {};
-  zorvplatform::WStringView productName = {};
-  zorvplatform::WStringView internalName = {};
-  zorvplatform::WStringView legalCopyright = {};
-  zorvplatform::WStringView buildDate = {};  // decimal seconds since 1970-01-01 00:00 UTC
+  zorvplatform::WStringView description = {};     // "FileDescription"
+  zorvplatform::WStringView comments = {};        // "Comments"
+  zorvplatform::WStringView company = {};         // "CompanyName"
+  zorvplatform::WStringView productName = {};     // "ProductName"
+  zorvplatform::WStringView internalName = {};    // "InternalName"
+  zorvplatform::WStringView legalCopyright = {};  // "LegalCopyright"
+  zorvplatform::WStringView buildDate = {};       // decimal seconds since 1970-01-01 00:00 UTC
 };
 
 namespace version_detail {
