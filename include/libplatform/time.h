@@ -202,8 +202,10 @@ PLATFORM_API unsigned int GetHourFromSystemTime(const SYSTEMTIME& st, bool hours
 // UTC fields to the system zone's local time (TZ, else /etc/localtime, with
 // its rule history), and back. A failed conversion (invalid fields, result
 // outside the calendar) gives 2000-01-01 00:00:00.000. A local time that a
-// change repeats gives its first occurrence; one that a change skips is read
-// with the offset in force before the change.
+// change repeats or skips is read as daylight time, as the conversions with
+// an explicit zone read it: a repeated time gives its first occurrence, a
+// skipped one is read with the offset in force after the change (02:30 on
+// the morning New York springs forward is 06:30 UTC).
 PLATFORM_API CSystemTime ConvertUtcToLocal(const SYSTEMTIME& utc);
 // Local time of the system zone to UTC, by the rules of ConvertUtcToLocal.
 PLATFORM_API CSystemTime ConvertLocalToUtc(const SYSTEMTIME& local);

@@ -9,13 +9,25 @@
 //
 // On Linux the zones are those of the IANA database ($TZDIR, else
 // /usr/share/zoneinfo; the zones its tzdata.zi names, else those of its
-// zone tables; links are not separate zones). A zone's key is its IANA name
-// ("Europe/Berlin"), its display name shows its standard offset and key
-// ("(UTC+01:00) Europe/Berlin"), and its rule record comes from the rule
-// string at the end of its TZif file. A file that cannot be read, or that is
-// malformed, drops that zone. The current zone key names the system zone (TZ,
-// else /etc/localtime; a link name is taken as its target), empty when no
-// entry matches.
+// zone tables). A zone's key is its IANA name ("Europe/Berlin"); its rule
+// record comes from the rule string at the end of its TZif file. A file that
+// cannot be read, or that is malformed, drops that zone. Its display name has
+// the registry's shape: the standard offset, then the zone's English name
+// and exemplar city from the Unicode CLDR data ("(UTC+01:00) Central
+// European Time (Berlin)"; generated into the library, see
+// tools/unicode/gen_zone_names.py), or its key when CLDR has no name for it.
+// The current zone key names the system zone (TZ, else /etc/localtime),
+// empty when no entry matches. On Windows zones, keys, display names and
+// the current zone are the registry's.
+//
+// Link names: every member that takes a key also takes a link name of the
+// IANA database ("US/Eastern", "Europe/Kiev", "GMT"). On Linux these are the
+// links of the zone data's tzdata.zi; on Windows the IANA names CLDR lists,
+// and their CLDR aliases, reach the registry key (below). Links are not
+// separate zones: a zone found through a link reports the zone's own key,
+// never the link (GetTimeZoneIanaKey("US/Eastern") gives "America/New_York"
+// on Linux; GetTimeZones and GetTimeZoneName give catalogue keys only, and
+// with TZ=US/Eastern the current zone key is "America/New_York").
 //
 // Keys travel between platforms: every member that takes a key also takes
 // the zone's key in the other platform's form (on Linux a Windows zone name
@@ -25,7 +37,8 @@
 // lists it (or a name that is an alias of it). GetTimeZoneIanaKey and
 // GetTimeZoneWindowsKey give each zone's key in either form.
 //
-// Keys are compared exactly (case-sensitive); display names ignoring case.
+// Keys and link names are compared exactly (case-sensitive), as the
+// catalogue has always compared them; display names ignoring case.
 // Construction never throws except for memory exhaustion. Copies are deep.
 // The const members may be called from several threads at once; assignment
 // needs the caller's lock.
@@ -54,6 +67,13 @@ class PLATFORM_API CTimeZone {
   // StandardDate month is not 0). False, leaving it unchanged, for an
   // unknown key.
   bool GetTimeZoneSupportsDST(const WCHAR* key, bool& supportsDst) const;
+
+  // Sets `version` to the release of the zone data the snapshot was read
+  // from: on Linux the version line of tzdata.zi ("2025b"), on Windows the
+  // registry's "TzVersion" value (a number, in hexadecimal: "0x07e90200").
+  // Empty, and false, when the data does not say (no tzdata.zi; no value,
+  // as under Wine).
+  bool GetTimeZoneDataVersion(CString& version) const;
 
   // Empties `ianaKey`, then sets it to the zone's key as an IANA name. True
   // when it is not empty: false for an unknown key and for a zone that has no

@@ -58,6 +58,9 @@ struct ZoneList {
   // data (a zone file) that may hold no key or a key not listed: the first
   // listed zone with equal data is the system's. nullopt otherwise.
   std::optional<ZoneData> systemData;
+  // The release of the zone data ("2025b" on Linux); empty when the system
+  // does not say.
+  std::string dataVersion;
 };
 
 // Reads the system's zone list and zone setting. An unreadable store gives

@@ -51,15 +51,13 @@ bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc) {
   if (!calendar::SystemTimeToDaySecond(local, day, second)) return false;
   const std::int64_t wall = UnixSeconds(day, second);  // the wall clock read as UTC
   // The offset a day earlier is the one in force before any change near the
-  // wall time; if it still holds at wall - offset, that is the first (or
-  // only) reading. Otherwise the offset after the change holds, unless the
-  // wall time lies in a gap, which is read with the earlier offset.
+  // wall time. Read with it, the wall time either falls before the change
+  // (the only reading, or the first of a repeated hour) or after it; then
+  // the offset after the change holds, which also reads a wall time inside
+  // a skipped hour with the offset after the change.
   const tz::ZoneHistory& zone = tz::SystemZoneHistory();
   const std::int64_t before = zone.OffsetAt(wall - kSecondsPerDay);
-  const std::int64_t at = zone.OffsetAt(wall - before);
-  if (at == before) return Shifted(local, day, second, -before, utc);
-  const std::int64_t after = zone.OffsetAt(wall - at);
-  return Shifted(local, day, second, after == at ? -at : -before, utc);
+  return Shifted(local, day, second, -zone.OffsetAt(wall - before), utc);
 }
 
 }  // namespace zorvplatform

@@ -12,8 +12,9 @@ namespace zorvplatform {
 // or the result falls outside the calendar (before 1601-01-01).
 bool UtcToSystemLocal(const SYSTEMTIME& utc, SYSTEMTIME& local);
 // A local time that a change repeats gives its first occurrence; one that a
-// change skips is read with the offset in force before the change (as
-// Python's fold=0 does).
+// change skips is read with the offset in force after the change. Both are
+// the daylight reading of the usual change, and the earlier of the two
+// instants the wall time could mean.
 bool SystemLocalToUtc(const SYSTEMTIME& local, SYSTEMTIME& utc);
 
 }  // namespace zorvplatform

@@ -116,7 +116,7 @@ TEST(SystemTime, LocalConversionWithPosixRules) {
   } toUtc[] = {
       {Fields(2024, 1, 15, 13), "2024-01-15T12:00:00.000 dow 1"},
       {Fields(2024, 7, 15, 14, 0, 0, 5), "2024-07-15T12:00:00.005 dow 1"},
-      {Fields(2024, 3, 31, 2, 30), "2024-03-31T01:30:00.000 dow 0"},   // skipped: the offset before
+      {Fields(2024, 3, 31, 2, 30), "2024-03-31T00:30:00.000 dow 0"},   // skipped: daylight time
       {Fields(2024, 10, 27, 2, 30), "2024-10-27T00:30:00.000 dow 0"},  // repeated: the first one
       {Fields(2024, 10, 27, 3, 0), "2024-10-27T02:00:00.000 dow 0"},
       {Fields(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},  // before the calendar
@@ -128,9 +128,50 @@ TEST(SystemTime, LocalConversionWithPosixRules) {
   }
 }
 
+// A local time that a change skips is read as daylight time (the offset
+// after the change) and a repeated one as its first occurrence, on the
+// system zone as with an explicit zone: both directions of change, north and
+// south, half-hour daylight saving, a change at midnight and a skipped day.
+TEST(SystemTime, SkippedAndRepeatedLocalTimes) {
+  struct Row {
+    const char* zone;
+    SYSTEMTIME local;
+    const char* utc;
+  } rows[] = {
+      {"America/New_York", Fields(2026, 3, 8, 2, 30), "2026-03-08T06:30:00.000 dow 0"},  // skipped
+      {"America/New_York", Fields(2026, 3, 8, 1, 59, 59), "2026-03-08T06:59:59.000 dow 0"},
+      {"America/New_York", Fields(2026, 3, 8, 3, 0), "2026-03-08T07:00:00.000 dow 0"},
+      {"America/New_York", Fields(2026, 11, 1, 1, 30), "2026-11-01T05:30:00.000 dow 0"},  // repeated
+      {"America/New_York", Fields(2026, 11, 1, 2, 0), "2026-11-01T07:00:00.000 dow 0"},
+      {"Europe/Berlin", Fields(2026, 3, 29, 2, 0), "2026-03-29T00:00:00.000 dow 0"},  // skipped
+      {"Europe/Berlin", Fields(2026, 3, 29, 2, 59, 59, 999), "2026-03-29T00:59:59.999 dow 0"},
+      {"Europe/Berlin", Fields(2026, 10, 25, 2, 30), "2026-10-25T00:30:00.000 dow 0"},  // repeated
+      {"Europe/Berlin", Fields(2026, 10, 25, 3, 0), "2026-10-25T02:00:00.000 dow 0"},
+      {"Australia/Sydney", Fields(2026, 10, 4, 2, 30), "2026-10-03T15:30:00.000 dow 6"},  // skipped
+      {"Australia/Sydney", Fields(2026, 4, 5, 2, 30), "2026-04-04T15:30:00.000 dow 6"},   // repeated
+      {"Australia/Lord_Howe", Fields(2026, 10, 4, 2, 15),
+       "2026-10-03T15:15:00.000 dow 6"},  // skipped half hour
+      {"Australia/Lord_Howe", Fields(2026, 4, 5, 1, 45), "2026-04-04T14:45:00.000 dow 6"},  // repeated
+      {"America/Sao_Paulo", Fields(2018, 11, 4, 0, 30), "2018-11-04T02:30:00.000 dow 0"},   // at midnight
+      {"America/Sao_Paulo", Fields(2019, 2, 16, 23, 30), "2019-02-17T01:30:00.000 dow 0"},  // repeated
+      {"Pacific/Apia", Fields(2011, 12, 30, 12, 0), "2011-12-29T22:00:00.000 dow 4"},       // a skipped day
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.zone) + " " + Text(row.local));
+    PIN_TZ_OR_SKIP(row.zone);
+    EXPECT_EQ(Text(ConvertLocalToUtc(row.local)), row.utc);
+    if (row.local.wYear != 2026) continue;
+    // The catalogue's conversion of the same zone agrees.
+    SYSTEMTIME viaCatalogue = row.local;
+    ASSERT_TRUE(CTimeZone().ConvertLocalTimeToUTC(viaCatalogue, testsupport::W(row.zone), true));
+    EXPECT_EQ(Text(viaCatalogue).substr(0, 23), std::string(row.utc).substr(0, 23));
+  }
+}
+
 TEST(SystemTime, LocalConversionFollowsTheZoneHistory) {
   // Python's zoneinfo reads the same zone files independently of the C
-  // library; fold=0 is the reading chosen for repeated and skipped times.
+  // library. A repeated time is read as its first occurrence (fold=0), a
+  // skipped one with the offset after the change (fold=1).
   static const char kScript[] = R"(
 import random, sys
 from datetime import datetime, timedelta, timezone
@@ -143,6 +184,8 @@ for name in ["Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/K
         local = utc.replace(tzinfo=timezone.utc).astimezone(zone)
         print("L", name, utc.isoformat(), local.replace(tzinfo=None).isoformat())
         wall = datetime(utc.year, utc.month, utc.day, rng.randrange(24), rng.randrange(60), tzinfo=zone)
+        if wall.utcoffset() < wall.replace(fold=1).utcoffset():
+            wall = wall.replace(fold=1)
         back = wall.astimezone(timezone.utc).replace(tzinfo=None)
         print("U", name, wall.replace(tzinfo=None).isoformat(), back.isoformat())
 )";

@@ -10,6 +10,7 @@
 #include "platform/time/timezone_catalog.h"
 #include "platform/time/tzrule.h"
 #include "platform/time/windows_zones.h"
+#include "platform/time/zone_display_names.h"
 
 using namespace zorvplatform;
 
@@ -27,29 +28,64 @@ struct ZoneEntry {
 struct CTimeZone::Impl {
   std::map<CString, ZoneEntry> catalogue;
   CString current;
-  // Keys in the other form -> the catalogue's key.
+  // Other names of the catalogue's zones (IANA link names, and keys in the
+  // other form) -> the catalogue's key.
   std::map<CString, CString> otherKeys;
+  CString dataVersion;
 
   // The current zone is the entry the zone setting names, else the first
   // entry with the data the setting points at.
   void Load() {
     const os::ZoneList list = os::ListZones();
     const int year = CTimeStamp(true).GetSystemTime().wYear;
+    // The link names of each zone, for a zone that CLDR knows by another name.
+    std::multimap<std::string, std::string> linksTo;
+    for (const auto& [link, target] : list.aliases) linksTo.emplace(target, link);
     CString sameData;
     for (const std::string& name : list.keys) {
       const os::Result<os::ZoneData> data = os::ReadZone(name);
       if (!data) continue;
       ZoneEntry entry;
       if (!tz::ZoneRuleFromData(*data, year, entry.rule)) continue;
-      entry.display =
-          data->displayName.empty() ? tz::DisplayNameOf(entry.rule, name) : NameFromUtf8(data->displayName);
+      entry.display = data->displayName.empty() ? tz::DisplayNameOf(entry.rule, DisplayText(name, linksTo))
+                                                : NameFromUtf8(data->displayName);
       CString key = NameFromUtf8(name);
       if (sameData.IsEmpty() && list.systemData && *data == *list.systemData) sameData = key;
       if (current.IsEmpty() && !list.systemKey.empty() && name == list.systemKey) current = key;
       catalogue.insert_or_assign(std::move(key), std::move(entry));
     }
     if (current.IsEmpty()) current = sameData;
+    dataVersion = NameFromUtf8(list.dataVersion);
     PairKeys(list);
+    AddLinks(list);
+  }
+
+  // What follows the offset in a display name: CLDR's name of the zone (or
+  // of a link to it, for a zone CLDR knows by an older name), else the key.
+  static std::string_view DisplayText(const std::string& key,
+                                      const std::multimap<std::string, std::string>& linksTo) {
+    if (const char* text = tz::CldrZoneDisplayName(key)) return text;
+    const auto [first, last] = linksTo.equal_range(key);
+    for (auto it = first; it != last; ++it)
+      if (const char* text = tz::CldrZoneDisplayName(it->second)) return text;
+    return key;
+  }
+
+  // IANA link names find their zone: on a system with IANA keys the
+  // system's links; on one with Windows keys the aliases CLDR knows of the
+  // IANA names that find a zone. Keys and names already found stay.
+  void AddLinks(const os::ZoneList& list) {
+    if (list.form == os::ZoneKeyForm::Windows) {
+      for (const tz::ZoneKeyPair& p : tz::kZoneAliases) {
+        const auto it = otherKeys.find(NameFromUtf8(p.value));
+        if (it != otherKeys.end()) otherKeys.emplace(NameFromUtf8(p.key), CString(it->second));
+      }
+      return;
+    }
+    for (const auto& [link, target] : list.aliases) {
+      CString key = NameFromUtf8(target);
+      if (catalogue.count(key) != 0) otherKeys.emplace(NameFromUtf8(link), std::move(key));
+    }
   }
 
   // Each zone's key in both forms, and the keys of the other form that find
@@ -149,6 +185,11 @@ bool CTimeZone::GetTimeZoneName(const WCHAR* display, CString& key) const {
     }
   }
   return !key.IsEmpty();
+}
+
+bool CTimeZone::GetTimeZoneDataVersion(CString& version) const {
+  version = impl_->dataVersion;
+  return !version.IsEmpty();
 }
 
 bool CTimeZone::GetTimeZoneIanaKey(const WCHAR* key, CString& ianaKey) const {

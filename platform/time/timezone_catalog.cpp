@@ -20,14 +20,14 @@ bool ZoneRuleFromData(const os::ZoneData& data, int year, ZoneRule& rule) {
   return true;
 }
 
-CString DisplayNameOf(const ZoneRule& rule, std::string_view key) {
+CString DisplayNameOf(const ZoneRule& rule, std::string_view name) {
   const std::int64_t east = -(std::int64_t{rule.bias} + rule.standardBias);
   const std::int64_t magnitude = east < 0 ? -east : east;
   char text[32];
   const int n = std::snprintf(text, sizeof text, "(UTC%c%02d:%02d) ", east < 0 ? '-' : '+',
                               static_cast<int>(magnitude / 60 % 10000), static_cast<int>(magnitude % 60));
   std::string utf8(text, static_cast<std::size_t>(n));
-  utf8.append(key);
+  utf8.append(name);
   return NameFromUtf8(utf8);
 }
 

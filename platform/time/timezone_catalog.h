@@ -15,7 +15,8 @@ namespace zorvplatform::tz {
 // string that does not parse.
 bool ZoneRuleFromData(const os::ZoneData& data, int year, ZoneRule& rule);
 
-// "(UTC+01:00) Europe/Berlin": the standard offset and the key.
-CString DisplayNameOf(const ZoneRule& rule, std::string_view key);
+// "(UTC+01:00) Central European Time (Berlin)": the standard offset and
+// `name`.
+CString DisplayNameOf(const ZoneRule& rule, std::string_view name);
 
 }  // namespace zorvplatform::tz

@@ -19,6 +19,11 @@ int List(const Args& args) {
     std::fprintf(stderr, "tz list: no time zones found\n");
     return kFailure;
   }
+  // The data release first, then one zone a line: a marker for the current
+  // zone, the key and, after a tab, the display name.
+  CString release;
+  std::printf("Time-zone data: %s\n",
+              zones.GetTimeZoneDataVersion(release) ? Utf8(release).c_str() : "unknown");
   for (const CString& key : keys) {
     CString display;
     zones.GetTimeZoneDisplayName(key, display);
@@ -119,7 +124,9 @@ int Convert(const Args& args) {
   return kOk;
 }
 
-const Registration kList({"tz list", "", "list the time zones: current marker, key, display name", List});
+const Registration kList(
+    {"tz list", "", "list the time zones: the zone data's release, then current marker, key, display name",
+     List});
 const Registration kShow(
     {"tz show", "KEY", "print a time zone's keys (IANA and Windows; KEY in either form) and its rule record",
      Show});

@@ -146,6 +146,9 @@ int PrintVersion() {
               info.GetProductMinorVersion(), info.GetProductBuildNumber(), date > 0 ? ", built " : "",
               date > 0 ? UtcText(date).c_str() : "");
   if (*info.GetLegalCopyright() != 0) std::printf("%s\n", Utf8(info.GetLegalCopyright()).c_str());
+  CString release;
+  std::printf("Time-zone data: %s\n",
+              CTimeZone().GetTimeZoneDataVersion(release) ? Utf8(release).c_str() : "unknown");
   return kOk;
 }
 
@@ -231,7 +234,8 @@ int PrintManual() {
                ".TP\n.B \\-\\-help\nWith no command: the list of commands. After a command (or a family "
                "such as \\fBfs\\fR): its usage and description. Exits with 0.\n"
                ".TP\n.B \\-\\-version\nThe library's version record: file version, product name and "
-               "version, build date and copyright.\n"
+               "version, build date and copyright; then the release of the time\\-zone data the library "
+               "reads (\\(lqunknown\\(rq when the data does not say).\n"
                ".SH COMMANDS\n");
   for (const auto& c : SortedCommands()) {
     std::fprintf(out, ".SS\n%s\n%s\n", RoffSynopsis(Synopsis(c)).c_str(), Roff(c.summary).c_str());

@@ -101,6 +101,7 @@ TEST(PlatformctlMain, VersionIsTheLibrarysRecord) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "platformctl " + testsupport::U8(format));
   EXPECT_NE(r.out.find(testsupport::U8(info.GetProductName())), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nTime-zone data: "), std::string::npos) << r.out;
 }
 
 TEST(PlatformctlMain, BadOrMissingArgumentsGiveUsageOnStandardError) {

@@ -23,12 +23,26 @@ void ForEachLine(std::string_view text, Fn fn) {
   }
 }
 
+// A release name as the database gives them ("2025b"): a few letters,
+// digits, dots and dashes.
+bool IsVersionText(std::string_view text) {
+  if (text.empty() || text.size() > 32) return false;
+  for (char c : text) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == '_' || c == '+';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ParseZoneIndex(std::string_view text, ZoneIndex& index) {
   ForEachLine(text, [&](const std::vector<std::string_view>& f) {
     if (f.size() >= 2 && f[0] == "Z" && IsSafeZoneName(f[1])) index.zones.emplace_back(f[1]);
     if (f.size() >= 3 && f[0] == "L") index.links.emplace(std::string(f[2]), std::string(f[1]));
+    if (f.size() == 3 && f[0] == "#" && f[1] == "version" && index.version.empty() && IsVersionText(f[2]))
+      index.version = f[2];
   });
 }
 

@@ -12,9 +12,11 @@ namespace zorvplatform::os::linux_backend {
 struct ZoneIndex {
   std::vector<std::string> zones;            // in the order the database lists them
   std::map<std::string, std::string> links;  // link name -> target
+  std::string version;                       // the data's release; empty when unknown
 };
 
-// tzdata.zi: "Z NAME ..." lines name the zones, "L TARGET NAME" the links.
+// tzdata.zi: "Z NAME ..." lines name the zones, "L TARGET NAME" the links,
+// and the comment "# version 2025b" the data's release.
 void ParseZoneIndex(std::string_view text, ZoneIndex& index);
 // zone1970.tab / zone.tab: the third field of every line that is not a comment.
 void ParseZoneTable(std::string_view text, ZoneIndex& index);

@@ -284,6 +284,7 @@ ZoneList ListZones() {
     if (ReadZoneFile(setting.path, data) == 0) list.systemData = std::move(data);
   }
   list.keys = std::move(index.zones);
+  list.dataVersion = std::move(index.version);
   for (const auto& [alias, target] : index.links) list.aliases.emplace(alias, lb::ResolveLink(index, target));
   return list;
 }

@@ -94,6 +94,26 @@ class RegistryKey {
   HKEY key_ = nullptr;
 };
 
+// The release of the registry's zone data: its "TzVersion" value, a number
+// shown in hexadecimal ("0x07e90200"), or text as it stands; empty when the
+// value is missing (as under Wine).
+std::string DataVersion(HKEY zones) {
+  BYTE buffer[128] = {};
+  DWORD type = 0, bytes = sizeof buffer - sizeof(WCHAR);
+  if (RegQueryValueExW(zones, L"TzVersion", nullptr, &type, buffer, &bytes) != ERROR_SUCCESS) return {};
+  if (type == REG_DWORD && bytes == sizeof(DWORD)) {
+    DWORD value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(value));
+    return text;
+  }
+  if (type != REG_SZ) return {};
+  WCHAR text[64] = {};
+  std::memcpy(text, buffer, bytes < sizeof text - sizeof(WCHAR) ? bytes : sizeof text - sizeof(WCHAR));
+  return win32::Utf8(text);
+}
+
 // A key is one registry name: no separator, not empty, not too long.
 bool IsSafeKey(const WString& key) {
   return !key.empty() && key.size() < 256 && key.find(L'\\') == WString::npos &&
@@ -107,6 +127,7 @@ ZoneList ListZones() {
   list.form = ZoneKeyForm::Windows;
   RegistryKey zones(HKEY_LOCAL_MACHINE, kZonesKey);
   if (zones.get() == nullptr) return list;
+  list.dataVersion = DataVersion(zones.get());
   for (DWORD index = 0;; ++index) {
     WCHAR name[1024];
     DWORD length = 1024;

@@ -160,10 +160,10 @@ TEST_F(SystemZoneTest, RuleStringKeepsSkippedAndRepeatedHours) {
     const char* utc;
   };
   const Row rows[] = {
-      {Fields(2024, 3, 31, 2, 30), "2024-03-31 01:30"},   // skipped
+      {Fields(2024, 3, 31, 2, 30), "2024-03-31 00:30"},   // skipped: daylight time
       {Fields(2024, 10, 27, 2, 30), "2024-10-27 00:30"},  // repeated: first
       {Fields(2024, 10, 27, 3, 30), "2024-10-27 02:30"}, {Fields(2150, 10, 25, 2, 30), "2150-10-25 00:30"},
-      {Fields(1700, 3, 28, 2, 30), "1700-03-28 01:30"},
+      {Fields(1700, 3, 28, 2, 30), "1700-03-28 00:30"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Text(row.local));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -130,6 +131,10 @@ TEST(TimeZoneCatalogueTest, ListsTheGoodZonesInKeyOrder) {
   ASSERT_EQ(names.size(), 9u);
   EXPECT_EQ(U8(names[0]), "first");
   EXPECT_EQ(U8(names[5]), "Etc/UTC");
+
+  CString version;
+  EXPECT_TRUE(zones.GetTimeZoneDataVersion(version));
+  EXPECT_EQ(U8(version), "test");
 }
 
 TEST(TimeZoneCatalogueTest, CurrentZoneFollowsTz) {
@@ -206,6 +211,9 @@ TEST(TimeZoneCatalogueTest, ZoneTablesNameTheZonesWithoutAnIndex) {
   folder.Write("Test/Sydney", BuildTzif(FixedParts(36000, "AEST-10AEDT,M10.1.0,M4.1.0/3")));
   CTimeZone zones;
   EXPECT_EQ(Keys(zones), (std::vector<std::string>{"Test/Berlin", "Test/Sydney"}));
+  CString version = W("x");
+  EXPECT_FALSE(zones.GetTimeZoneDataVersion(version));  // only tzdata.zi says
+  EXPECT_TRUE(version.IsEmpty());
 }
 
 TEST(TimeZoneCatalogueTest, LookupsAreCaseSensitiveByKeyAndNotByDisplayName) {
@@ -218,7 +226,10 @@ TEST(TimeZoneCatalogueTest, LookupsAreCaseSensitiveByKeyAndNotByDisplayName) {
   EXPECT_TRUE(zones.GetTimeZoneDisplayName(_T("Test/Kolkata"), display));
   EXPECT_EQ(U8(display), "(UTC+05:30) Test/Kolkata");
   EXPECT_TRUE(zones.GetTimeZoneDisplayName(_T("Etc/UTC"), display));
-  EXPECT_EQ(U8(display), "(UTC+00:00) Etc/UTC");
+  EXPECT_EQ(U8(display), "(UTC+00:00) Coordinated Universal Time");
+  EXPECT_TRUE(zones.GetTimeZoneDisplayName(_T("Test/Link"), display));
+  EXPECT_EQ(U8(display), "(UTC+01:00) Test/Berlin");
+  EXPECT_FALSE(zones.GetTimeZoneDisplayName(_T("test/link"), display));
   EXPECT_FALSE(zones.GetTimeZoneDisplayName(_T("test/berlin"), display));
   EXPECT_TRUE(display.IsEmpty());
   EXPECT_FALSE(zones.GetTimeZoneDisplayName(nullptr, display));
@@ -284,20 +295,26 @@ TEST(TimeZoneCatalogueTest, KeysOfEitherFormFindAZoneAndEachZoneGivesBoth) {
     const char* key;
     const char* iana;     // nullptr: not found
     const char* windows;  // nullptr: none
+    const char* display;  // after the offset
   };
   const Row rows[] = {
-      {"Europe/Berlin", "Europe/Berlin", "W. Europe Standard Time"},
-      {"Europe/Vienna", "Europe/Vienna", "W. Europe Standard Time"},
-      {"W. Europe Standard Time", "Europe/Berlin", "W. Europe Standard Time"},
-      {"Europe/Kyiv", "Europe/Kyiv", "FLE Standard Time"},
-      {"FLE Standard Time", "Europe/Kyiv", "FLE Standard Time"},
-      {"India Standard Time", "Asia/Kolkata", "India Standard Time"},
-      {"Etc/UTC", "Etc/UTC", "UTC"},
-      {"UTC", "Etc/UTC", "UTC"},
-      {"Test/Sydney", "Test/Sydney", nullptr},
-      {"w. europe standard time", nullptr, nullptr},
-      {"Europe/Kiev", nullptr, nullptr},            // an alias is not a key
-      {"Romance Standard Time", nullptr, nullptr},  // its zone is not in the catalogue
+      {"Europe/Berlin", "Europe/Berlin", "W. Europe Standard Time", "Central European Time (Berlin)"},
+      {"Europe/Vienna", "Europe/Vienna", "W. Europe Standard Time", "Central European Time (Vienna)"},
+      {"W. Europe Standard Time", "Europe/Berlin", "W. Europe Standard Time",
+       "Central European Time (Berlin)"},
+      // CLDR knows the zone only by the link's name.
+      {"Europe/Kyiv", "Europe/Kyiv", "FLE Standard Time", "Eastern European Time (Kyiv)"},
+      {"FLE Standard Time", "Europe/Kyiv", "FLE Standard Time", "Eastern European Time (Kyiv)"},
+      {"India Standard Time", "Asia/Kolkata", "India Standard Time", "India Standard Time (Kolkata)"},
+      {"Etc/UTC", "Etc/UTC", "UTC", "Coordinated Universal Time"},
+      {"UTC", "Etc/UTC", "UTC", "Coordinated Universal Time"},
+      {"Test/Sydney", "Test/Sydney", nullptr, "Test/Sydney"},  // CLDR has no name for it
+      {"w. europe standard time", nullptr, nullptr, nullptr},
+      // A link finds its zone, which reports its own key.
+      {"Europe/Kiev", "Europe/Kyiv", "FLE Standard Time", "Eastern European Time (Kyiv)"},
+      {"Asia/Calcutta", "Asia/Kolkata", "India Standard Time", "India Standard Time (Kolkata)"},
+      {"europe/kiev", nullptr, nullptr, nullptr},
+      {"Romance Standard Time", nullptr, nullptr, nullptr},  // its zone is not in the catalogue
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
@@ -309,7 +326,7 @@ TEST(TimeZoneCatalogueTest, KeysOfEitherFormFindAZoneAndEachZoneGivesBoth) {
     EXPECT_EQ(U8(windows), row.windows != nullptr ? row.windows : "");
     EXPECT_EQ(zones.GetTimeZoneDisplayName(key, display), row.iana != nullptr);
     if (row.iana != nullptr) {
-      EXPECT_EQ(U8(display).substr(12), row.iana);
+      EXPECT_EQ(U8(display).substr(12), row.display);
     }
   }
   TIME_ZONE_INFORMATION byWindows, byIana;
@@ -319,6 +336,57 @@ TEST(TimeZoneCatalogueTest, KeysOfEitherFormFindAZoneAndEachZoneGivesBoth) {
   SYSTEMTIME time = Time(2024, 7, 1, 12, 0);
   ASSERT_TRUE(zones.ConvertUTCTimeToLocal(time, _T("FLE Standard Time"), true));
   EXPECT_EQ(Text(time), "2024-07-01 15:00:00");
+}
+
+// Every link of the real database (the link lines of its tzdata.zi, read
+// here on their own) finds its zone: it reports the zone's key, and an
+// instant in winter and one in summer convert through it as through the zone.
+TEST(TimeZoneCatalogueTest, EveryLinkOfTheDatabaseFindsItsZone) {
+  std::ifstream index("/usr/share/zoneinfo/tzdata.zi");
+  if (!index) GTEST_SKIP() << "no /usr/share/zoneinfo/tzdata.zi";
+  ScopedEnv tzdir("TZDIR", "/usr/share/zoneinfo");
+  std::map<std::string, std::string> links;
+  std::string line;
+  while (std::getline(index, line)) {
+    std::istringstream fields(line);
+    std::string kind, target, link;
+    if (fields >> kind >> target >> link && kind == "L") links[link] = target;
+  }
+  ASSERT_GT(links.size(), 100u);
+  CTimeZone zones;
+  for (const auto& [link, target] : links) {
+    SCOPED_TRACE(link);
+    std::string zone = target;
+    while (links.count(zone) != 0) zone = links[zone];
+    CString key;
+    ASSERT_TRUE(zones.GetTimeZoneIanaKey(W(link), key));
+    EXPECT_EQ(U8(key), zone);
+    for (const SYSTEMTIME& utc : {Time(2026, 1, 15, 12, 0), Time(2026, 7, 15, 12, 0)}) {
+      SYSTEMTIME viaLink = utc, viaZone = utc;
+      ASSERT_TRUE(zones.ConvertUTCTimeToLocal(viaLink, W(link), true));
+      ASSERT_TRUE(zones.ConvertUTCTimeToLocal(viaZone, W(zone), true));
+      EXPECT_EQ(Text(viaLink), Text(viaZone));
+    }
+  }
+}
+
+// The real database's zones have distinct display names, so that each one
+// leads back to its zone.
+TEST(TimeZoneCatalogueTest, DisplayNamesOfTheDatabaseLeadBackToTheirZone) {
+  if (!std::filesystem::exists("/usr/share/zoneinfo/tzdata.zi")) GTEST_SKIP() << "no zone database";
+  ScopedEnv tzdir("TZDIR", "/usr/share/zoneinfo");
+  CTimeZone zones;
+  std::vector<std::string> keys = Keys(zones);
+  ASSERT_GT(keys.size(), 300u);
+  for (const std::string& key : keys) {
+    CString display, back;
+    ASSERT_TRUE(zones.GetTimeZoneDisplayName(W(key), display)) << key;
+    ASSERT_TRUE(zones.GetTimeZoneName(display, back)) << key;
+    EXPECT_EQ(U8(back), key) << U8(display);
+  }
+  CString display;
+  ASSERT_TRUE(zones.GetTimeZoneDisplayName(_T("Europe/Berlin"), display));
+  EXPECT_EQ(U8(display), "(UTC+01:00) Central European Time (Berlin)");
 }
 
 TEST(TimeZoneCatalogueTest, ConvertsWithAKeyWithAndWithoutDaylightSaving) {
@@ -421,7 +489,8 @@ TEST(TimeZonePlatformctlTest, ListShowConvert) {
   const auto list = RunChild({PLATFORMCTL_PATH, "tz", "list"});
   EXPECT_EQ(list.exit_code, 0);
   EXPECT_EQ(list.out,
-            "  Etc/UTC\t(UTC+00:00) Etc/UTC\n"
+            "Time-zone data: test\n"
+            "  Etc/UTC\t(UTC+00:00) Coordinated Universal Time\n"
             "* Test/Berlin\t(UTC+01:00) Test/Berlin\n"
             "  Test/Kolkata\t(UTC+05:30) Test/Kolkata\n"
             "  Test/Sydney\t(UTC+10:00) Test/Sydney\n");
