@@ -50,7 +50,8 @@ int ErrText(const Args& args) {
   if (args.size() != 1) return UsageError("errtext", "expects one CODE");
   long long code = 0;
   if (!ReadCode(args[0], code))
-    return UsageError("errtext", "CODE must be a 32-bit number (-2147483648 to 4294967295, or 0x and 1 to 8 hex digits)");
+    return UsageError(
+        "errtext", "CODE must be a 32-bit number (-2147483648 to 4294967295, or 0x and 1 to 8 hex digits)");
   const std::string library = LibraryCodeText(static_cast<int>(static_cast<unsigned int>(code)));
   // Negative codes are the library's only; the system's codes are not negative.
   if (code >= 0)

@@ -20,8 +20,8 @@ using zorvplatform::CFileSearch;
 bool NameMatches(const WCHAR* name, const WCHAR* pattern) {
   if (std::wcscmp(reinterpret_cast<const wchar_t*>(pattern), L"*.*") == 0) return true;
   const auto same = [](WCHAR a, WCHAR b) {
-    return a == b || (kWindowsFileNames && std::towlower(static_cast<wint_t>(a)) ==
-                                                   std::towlower(static_cast<wint_t>(b)));
+    return a == b || (kWindowsFileNames &&
+                      std::towlower(static_cast<wint_t>(a)) == std::towlower(static_cast<wint_t>(b)));
   };
   const WCHAR* star = nullptr;
   const WCHAR* resume = nullptr;
@@ -88,7 +88,7 @@ int Walk(const Args& args) {
 }
 
 // fs lock's own exit codes, apart from the command's.
-constexpr int kLockHeld = 75;       // held by another (try again later)
+constexpr int kLockHeld = 75;        // held by another (try again later)
 constexpr int kLockCannotMake = 73;  // the lock file cannot be made
 
 // Why the lock file `lock` cannot be made, in words.
@@ -119,7 +119,8 @@ int Lock(const Args& args) {
   if (options.positional.size() != 1) return UsageError("fs lock", "expects one PATH");
   double seconds = 0;
   if (options.Has("--wait")) seconds = 2;
-  if (const auto wait = options.values.find("--wait"); wait != options.values.end() && !ReadSeconds(wait->second, seconds))
+  if (const auto wait = options.values.find("--wait");
+      wait != options.values.end() && !ReadSeconds(wait->second, seconds))
     return UsageError("fs lock", "--wait takes seconds, e.g. --wait=30 or --wait=0.5");
   const std::string& path = options.positional[0];
   const std::string lock = path + ".lck";

@@ -87,8 +87,8 @@ int Change(const char* name, const std::string& file, const std::function<int(CI
     }
     if (!ini.Save(path)) {
       const std::string why = WhyCannotOpen(file, true);
-      std::fprintf(stderr, "platformctl %s: %s: cannot write it%s%s\n", name, file.c_str(), why.empty() ? "" : ": ",
-                   why.c_str());
+      std::fprintf(stderr, "platformctl %s: %s: cannot write it%s%s\n", name, file.c_str(),
+                   why.empty() ? "" : ": ", why.c_str());
       return kFailure;
     }
     return kOk;

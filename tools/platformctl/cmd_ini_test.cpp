@@ -64,7 +64,8 @@ TEST(IniCtl, CommandsAndExitCodes) {
     auto r = testsupport::RunChild(argv);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(f.err), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("cannot read it as an INI file") != std::string::npos, f.args[1].find("bad") != std::string::npos)
+    EXPECT_EQ(r.err.find("cannot read it as an INI file") != std::string::npos,
+              f.args[1].find("bad") != std::string::npos)
         << r.err;
   }
   auto r = testsupport::RunChild({PLATFORMCTL_PATH, "ini", "set", dir.Path("bad.ini"), "S", "k", "v"});

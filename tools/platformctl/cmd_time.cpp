@@ -106,7 +106,8 @@ int Regional(const Args& args) {
     local = ToLocal(SystemZone(), *ticks);
   }
   if (!local) {
-    std::fprintf(stderr, "platformctl time regional: the local time of %s is outside the years 1601 to 30827\n",
+    std::fprintf(stderr,
+                 "platformctl time regional: the local time of %s is outside the years 1601 to 30827\n",
                  options.positional[0].c_str());
     return kFailure;
   }
@@ -137,10 +138,10 @@ const Registration kParse(
      "UTC as 2026-07-01T12:00:00.000Z, local times with their offset as\n"
      "2026-07-01T14:00:00.000+02:00 (seven fraction digits when there are ticks below the\n"
      "millisecond); what it prints, it reads back."});
-const Registration kLocal(
-    {"time local", "TIME [--regional]", "convert a UTC time to the system zone's local time", Local,
-     "  TIME  a UTC time as time parse reads it (Z or an offset allowed)\n"
-     "  --regional  print the regional date and time text instead of ISO 8601"});
+const Registration kLocal({"time local", "TIME [--regional]",
+                           "convert a UTC time to the system zone's local time", Local,
+                           "  TIME  a UTC time as time parse reads it (Z or an offset allowed)\n"
+                           "  --regional  print the regional date and time text instead of ISO 8601"});
 const Registration kUtc(
     {"time utc", "TIME", "convert a local time of the system zone to UTC", Utc,
      "  TIME  a local time as time parse reads it. With an offset it names one instant,\n"

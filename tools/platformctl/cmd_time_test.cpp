@@ -43,8 +43,14 @@ std::string Parsed(const std::string& text) {
 TEST(PlatformctlTime, ParseReadsTheWholeTextOrRefusesIt) {
   const std::string forms = "TIME is YYYY-MM-DD";
   Check({
-      {{"time", "parse", "2024-05-06 07:08"}, 0, "ticks: 133594528800000000\ntext:  2024-05-06T07:08:00.000Z\n", ""},
-      {{"time", "parse", "2024-05-06"}, 0, "ticks: 133594272000000000\ntext:  2024-05-06T00:00:00.000Z\n", ""},
+      {{"time", "parse", "2024-05-06 07:08"},
+       0,
+       "ticks: 133594528800000000\ntext:  2024-05-06T07:08:00.000Z\n",
+       ""},
+      {{"time", "parse", "2024-05-06"},
+       0,
+       "ticks: 133594272000000000\ntext:  2024-05-06T00:00:00.000Z\n",
+       ""},
       {{"time", "parse", "2024-05-06T07:08:09.5+02:00"},
        0,
        "ticks: 133594456895000000\ntext:  2024-05-06T05:08:09.500Z\n",
@@ -90,12 +96,27 @@ TEST(PlatformctlTime, TzConvertReadsTimesAsTimeParseDoes) {
   Check({
       {{"tz", "convert", "Europe/Berlin", "2026-07-01T12:00"}, 0, "2026-07-01T14:00:00.000+02:00\n", ""},
       {{"tz", "convert", "Europe/Berlin", "2026-01-15 12:00:00.5"}, 0, "2026-01-15T13:00:00.500+01:00\n", ""},
-      {{"tz", "convert", "Europe/Berlin", "2026-07-01T12:00", "--no-dst"}, 0, "2026-07-01T13:00:00.000+01:00\n", ""},
-      {{"tz", "convert", "America/New_York", "2026-07-01T14:00+02:00"}, 0, "2026-07-01T08:00:00.000-04:00\n", ""},
-      {{"tz", "convert", "Europe/Berlin", "2026-07-01T14:00", "--to-utc"}, 0, "2026-07-01T12:00:00.000Z\n", ""},
+      {{"tz", "convert", "Europe/Berlin", "2026-07-01T12:00", "--no-dst"},
+       0,
+       "2026-07-01T13:00:00.000+01:00\n",
+       ""},
+      {{"tz", "convert", "America/New_York", "2026-07-01T14:00+02:00"},
+       0,
+       "2026-07-01T08:00:00.000-04:00\n",
+       ""},
+      {{"tz", "convert", "Europe/Berlin", "2026-07-01T14:00", "--to-utc"},
+       0,
+       "2026-07-01T12:00:00.000Z\n",
+       ""},
       // An hour that a change repeats: the offset picks the occurrence.
-      {{"tz", "convert", "Europe/Berlin", "2026-10-25T02:30+02:00", "--to-utc"}, 0, "2026-10-25T00:30:00.000Z\n", ""},
-      {{"tz", "convert", "Europe/Berlin", "2026-10-25T02:30+01:00", "--to-utc"}, 0, "2026-10-25T01:30:00.000Z\n", ""},
+      {{"tz", "convert", "Europe/Berlin", "2026-10-25T02:30+02:00", "--to-utc"},
+       0,
+       "2026-10-25T00:30:00.000Z\n",
+       ""},
+      {{"tz", "convert", "Europe/Berlin", "2026-10-25T02:30+01:00", "--to-utc"},
+       0,
+       "2026-10-25T01:30:00.000Z\n",
+       ""},
       {{"tz", "convert", "Europe/Berlin", "2026-07-01T14:00+01:00", "--to-utc"}, 2, "", "not at that offset"},
       // A local result past 9999 is still a time the command reads.
       {{"tz", "convert", "Asia/Tokyo", "9999-12-31 23:59:59.999"}, 0, "10000-01-01T08:59:59.999+09:00\n", ""},
@@ -121,8 +142,8 @@ TEST(PlatformctlTime, OutputsReadBackAsInputs) {
     for (const std::string zone : {"Europe/Berlin", "America/St_Johns", "Asia/Kathmandu"}) {
       const auto local = RunChild({PLATFORMCTL_PATH, "tz", "convert", zone, once});
       if (local.exit_code != 0) continue;  // a local time beyond 30827
-      const auto back = RunChild({PLATFORMCTL_PATH, "tz", "convert", zone,
-                                  local.out.substr(0, local.out.size() - 1), "--to-utc"});
+      const auto back = RunChild(
+          {PLATFORMCTL_PATH, "tz", "convert", zone, local.out.substr(0, local.out.size() - 1), "--to-utc"});
       EXPECT_EQ(back.exit_code, 0) << zone << ": " << back.err;
       EXPECT_EQ(back.out, once + "\n") << zone << ": " << local.out;
     }
@@ -167,9 +188,15 @@ TEST(PlatformctlTime, RegionalTextOfAGivenInstant) {
       {{"time", "regional", "2026-07-01T12:00Z", "--date"}, 0, "2026-07-01\n", ""},
       {{"time", "regional", "2026-07-01T12:00:00.250Z", "--time", "--ms"}, 0, "14:00:00.250\n", ""},
       {{"time", "regional", "2026-07-01T20:00Z", "--zone", "Asia/Tokyo"}, 0, "2026-07-02 05:00:00\n", ""},
-      {{"time", "regional", "2026-07-01T20:00Z", "--zone=Tokyo Standard Time", "--date"}, 0, "2026-07-02\n", ""},
+      {{"time", "regional", "2026-07-01T20:00Z", "--zone=Tokyo Standard Time", "--date"},
+       0,
+       "2026-07-02\n",
+       ""},
       // Berlin skips 02:00 to 03:00 on 2026-03-29, when New York is at 21:30.
-      {{"time", "regional", "2026-03-29T01:30Z", "--zone", "America/New_York"}, 0, "2026-03-28 21:30:00\n", ""},
+      {{"time", "regional", "2026-03-29T01:30Z", "--zone", "America/New_York"},
+       0,
+       "2026-03-28 21:30:00\n",
+       ""},
       {{"time", "local", "2026-07-01T12:00Z", "--regional"}, 0, "2026-07-01 14:00:00\n", ""},
       {{"tz", "convert", "Asia/Tokyo", "2026-07-01T20:00Z", "--regional"}, 0, "2026-07-02 05:00:00\n", ""},
       {{"time", "regional", "2026-07-01T12:00Z", "--date", "--time"}, 2, "", "--date does not go with"},

@@ -71,7 +71,8 @@ int Convert(const Args& args) {
     return exitCode;
   if (options.positional.size() != 2) return UsageError("tz convert", "expects ZONE and TIME");
   const bool toUtc = options.Has("--to-utc");
-  if (toUtc && options.Has("--regional")) return UsageError("tz convert", "--regional shows local results only");
+  if (toUtc && options.Has("--regional"))
+    return UsageError("tz convert", "--regional shows local results only");
   const std::string& key = options.positional[0];
   const std::string& text = options.positional[1];
   const auto time = ReadTimeArgument("tz convert", text, exitCode);
@@ -117,8 +118,8 @@ int Convert(const Args& args) {
 
 const Registration kList({"tz list", "", "list the time zones: current marker, key, display name", List});
 const Registration kShow(
-    {"tz show", "ZONE", "print a time zone's keys (IANA and Windows; ZONE in either form) and its rule record",
-     Show});
+    {"tz show", "ZONE",
+     "print a time zone's keys (IANA and Windows; ZONE in either form) and its rule record", Show});
 const Registration kConvert(
     {"tz convert", "ZONE TIME [--to-utc] [--no-dst] [--regional]",
      "convert a UTC TIME to the local time of ZONE (an IANA or a Windows zone name), or back", Convert,

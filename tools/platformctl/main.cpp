@@ -360,7 +360,8 @@ int PrintCompletion() {
       "  done\n"
       "  if [[ $cur == -* ]]; then\n"
       "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-      "  elif [[ -n $zone_option && $prev == \"$zone_option\" ]] || [[ -n $zone_first && $words -eq 0 ]]; then\n"
+      "  elif [[ -n $zone_option && $prev == \"$zone_option\" ]] || [[ -n $zone_first && $words -eq 0 ]]; "
+      "then\n"
       "    local IFS=$'\\n'  # zone names, as the tool lists them\n"
       "    COMPREPLY=($(compgen -W \"$(\"${COMP_WORDS[0]}\" --zone-keys 2>/dev/null)\" -- \"$cur\"))\n"
       "  fi\n"
@@ -389,8 +390,9 @@ bool ParseOptions(const char* name, const Args& args, const std::set<std::string
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool option = options && (flags.count(a) != 0 || a.compare(0, 2, "--") == 0 ||
-                                     (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))));
+    const bool option =
+        options && (flags.count(a) != 0 || a.compare(0, 2, "--") == 0 ||
+                    (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))));
     if (!option) {
       out.positional.push_back(a);
       continue;
@@ -429,7 +431,8 @@ std::string WhyCannotOpen(const std::string& path, bool create) {
   const bool existed = zorvplatform::FileExists(Wide(path));
   CFile probe;
   CFileException error;
-  const UINT mode = create ? CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate : CFile::modeRead;
+  const UINT mode =
+      create ? CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate : CFile::modeRead;
   if (!probe.Open(Wide(path), mode | CFile::shareDenyNone, &error))
     return Utf8(zorvplatform::XlatErrorCode(static_cast<unsigned int>(error.m_lOsError)));
   probe.Close();
@@ -480,7 +483,8 @@ int Main(const Args& args) {
   const std::string& first = args[0];
   const Args rest(args.begin() + 1, args.end());
   if (first == "help" || first == "--help" || first == "-h") return Help(rest);
-  if (first == "--version" || first == "--manpage" || first == "--bash-completion" || first == "--zone-keys") {
+  if (first == "--version" || first == "--manpage" || first == "--bash-completion" ||
+      first == "--zone-keys") {
     if (!rest.empty()) {
       std::fprintf(stderr, "platformctl %s: takes no arguments\n", first.c_str());
       PrintUsage(stderr);

@@ -139,8 +139,8 @@ TEST(PlatformctlMain, CompletionScriptCompletesCommandsAndOptions) {
 TEST(PlatformctlMain, ManualPageTellsTheEnvironment) {
   const auto manual = RunChild({PLATFORMCTL_PATH, "--manpage"});
   ASSERT_EQ(manual.exit_code, 0);
-  for (const std::string part : {".SH ENVIRONMENT", ".B TZ\n", ".B TZDIR\n", "LC_TIME", ".B PLATFORM_INTL_PROFILE\n",
-                                 ".SH SEE ALSO", "xargs", "75"})
+  for (const std::string part : {".SH ENVIRONMENT", ".B TZ\n", ".B TZDIR\n", "LC_TIME",
+                                 ".B PLATFORM_INTL_PROFILE\n", ".SH SEE ALSO", "xargs", "75"})
     EXPECT_NE(manual.out.find(part), std::string::npos) << part;
   // The zone names for the completion: the keys, one a line.
   const auto keys = RunChild({PLATFORMCTL_PATH, "--zone-keys"});

@@ -126,8 +126,10 @@ std::optional<TimeText> ReadTimeText(const std::string& text, std::string& why) 
   if (pos < text.size() && (text[pos] == 'T' || text[pos] == ' ')) {
     ++pos;
     hour = Digits(text, pos, 2);
-    if (hour >= 0 && Expect(text, pos, ':')) minute = Digits(text, pos, 2);
-    else minute = -1;
+    if (hour >= 0 && Expect(text, pos, ':'))
+      minute = Digits(text, pos, 2);
+    else
+      minute = -1;
     if (hour < 0 || minute < 0) {
       why = "\"" + text + "\" has no time HH:MM after its date";
       return std::nullopt;
@@ -195,9 +197,9 @@ std::optional<TimeText> ReadTimeText(const std::string& text, std::string& why) 
 }
 
 std::optional<Ticks> UtcTicksOf(const TimeText& time) {
-  const long long ticks = static_cast<long long>(FieldTicks(time.fields) + time.subMillisecond) -
-                          static_cast<long long>(time.offsetMinutes.value_or(0)) * 60 *
-                              static_cast<long long>(kTicksPerSecond);
+  const long long ticks =
+      static_cast<long long>(FieldTicks(time.fields) + time.subMillisecond) -
+      static_cast<long long>(time.offsetMinutes.value_or(0)) * 60 * static_cast<long long>(kTicksPerSecond);
   if (ticks < 0 || static_cast<Ticks>(ticks) > MaxTicks()) return std::nullopt;
   return static_cast<Ticks>(ticks);
 }
@@ -277,11 +279,13 @@ std::optional<std::string> RegionalText(const LocalTime& local, RegionalParts pa
   // rules do.
   const SYSTEMTIME& fields = local.fields;
   std::optional<Ticks> instant;
-  const long long own = static_cast<long long>(FieldTicks(fields)) -
-                        static_cast<long long>(local.offsetMinutes) * 60 * static_cast<long long>(kTicksPerSecond);
+  const long long own =
+      static_cast<long long>(FieldTicks(fields)) -
+      static_cast<long long>(local.offsetMinutes) * 60 * static_cast<long long>(kTicksPerSecond);
   for (int attempt = 0; attempt < 2 && !instant; ++attempt) {
     std::optional<Ticks> candidate;
-    if (attempt == 0 && own >= 0 && static_cast<Ticks>(own) <= MaxTicks()) candidate = static_cast<Ticks>(own);
+    if (attempt == 0 && own >= 0 && static_cast<Ticks>(own) <= MaxTicks())
+      candidate = static_cast<Ticks>(own);
     SYSTEMTIME utc = fields;
     if (attempt == 1 && SystemZone().ToUtc(utc)) candidate = FieldTicks(utc);
     if (!candidate) continue;
