@@ -60,7 +60,7 @@ TEST(PlatformctlFiles, WalkListsWhatMatchesThePattern) {
   // Without a pattern, every name.
   auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", top, "-r"});
   EXPECT_EQ(r.exit_code, 0);
-  for (const std::string line : {"file " + path("a.log"), "file " + path(odd), "dir " + path("sub")})
+  for (const std::string& line : {"file " + path("a.log"), "file " + path(odd), "dir " + path("sub")})
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
 }
 
