@@ -146,10 +146,10 @@ int Lock(const Args& args) {
 
 const Registration kWalk(
     {"fs walk", "DIR [PATTERN] [-r] [-0]", "list the files in DIR whose names match PATTERN", Walk,
-     "  PATTERN  \"*\" any run of characters, \"?\" one; default: every name. Quote it, so that the\n"
-     "           shell does not expand it.\n"
-     "  -r  the whole tree: files in every folder below DIR, and the folders whose names match\n"
-     "      PATTERN, each after its contents (DIR itself is not listed)\n"
+     "  PATTERN  \"*\" any run of characters, \"?\" one (default: every name); quote it\n"
+     "           so that the shell does not expand it\n"
+     "  -r  the whole tree: the files of every folder below DIR, and the folders\n"
+     "      whose names match PATTERN, each after its contents (not DIR itself)\n"
      "  -0  bare paths, each ended by NUL, for xargs -0\n"
      "\n"
      "Without -0 each line is \"file PATH\" or \"dir PATH\". Without -r no folder is listed.\n"

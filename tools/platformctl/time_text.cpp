@@ -7,8 +7,8 @@
 namespace platformctl {
 
 const char* const kTimeForms =
-    "TIME is YYYY-MM-DD, optionally followed by T or a space and HH:MM[:SS[.FRACTION]] (1 to 9 digits), "
-    "and by Z or an offset +HH:MM / -HH:MM; e.g. 2026-07-01T12:00:00.5Z";
+    "TIME is YYYY-MM-DD[(T| )HH:MM[:SS[.FRACTION]]][Z|+HH:MM|-HH:MM] with 1 to 9 FRACTION digits,\n"
+    "e.g. 2026-07-01T12:00:00.5Z or \"2026-07-01 14:00+02:00\"";
 
 namespace {
 
