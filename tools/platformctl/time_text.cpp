@@ -256,7 +256,12 @@ std::optional<Ticks> ToUtc(const ZoneRules& zone, const TimeText& local, std::st
     why = "the result is outside the years 1601 to 30827";
     return std::nullopt;
   }
-  return FieldTicks(fields) + local.subMillisecond;
+  const Ticks ticks = FieldTicks(fields) + local.subMillisecond;
+  if (ticks > MaxTicks()) {
+    why = "the result is past " + UtcIso(MaxTicks());
+    return std::nullopt;
+  }
+  return ticks;
 }
 
 std::string UtcIso(Ticks utc) {
