@@ -222,16 +222,16 @@ TEST(TimeCommands, ParseAndConvert) {
   testsupport::ScopedEnv profile("PLATFORM_INTL_PROFILE", nullptr);
   auto parse = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse", "2024-05-06T07:08:09.1234567"});
   EXPECT_EQ(parse.exit_code, 0) << parse.err;
-  EXPECT_EQ(parse.out, "ticks: 133594528891234567\ntext:  2024-05-06T07:08:09.123456700\n");
+  EXPECT_EQ(parse.out, "ticks: 133594528891234567\ntext:  2024-05-06T07:08:09.1234567Z\n");
   auto local = testsupport::RunChild({PLATFORMCTL_PATH, "time", "local", "2024-05-06T07:08:09.5"});
-  EXPECT_EQ(local.out, "2024-05-06T03:08:09.500\n");
+  EXPECT_EQ(local.out, "2024-05-06T03:08:09.500-04:00\n");
   auto utc = testsupport::RunChild({PLATFORMCTL_PATH, "time", "utc", "2024-01-06T07:08:09"});
-  EXPECT_EQ(utc.out, "2024-01-06T12:08:09.000\n");
+  EXPECT_EQ(utc.out, "2024-01-06T12:08:09.000Z\n");
   auto bad = testsupport::RunChild({PLATFORMCTL_PATH, "time", "parse"});
   EXPECT_EQ(bad.exit_code, 2);
   auto now = testsupport::RunChild({PLATFORMCTL_PATH, "time", "now"});
   EXPECT_EQ(now.exit_code, 0);
-  EXPECT_NE(now.out.find("utc:   20"), std::string::npos) << now.out;
+  EXPECT_NE(now.out.find("utc:      20"), std::string::npos) << now.out;
   EXPECT_NE(now.out.find(" pm\n"), now.out.find(" am\n")) << now.out;  // the default 12-hour clock
 }
 

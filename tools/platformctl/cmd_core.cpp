@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "command.h"
 
@@ -31,29 +32,35 @@ int NatSort(const Args& args) {
   return kOk;
 }
 
+// Reads CODE: decimal (-2147483648 ... 4294967295) or hexadecimal with 0x
+// (up to 8 digits).
+bool ReadCode(const std::string& text, long long& value) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const bool negative = !hex && !text.empty() && text[0] == '-';
+  const std::string digits = text.substr(hex ? 2 : negative ? 1 : 0);
+  if (digits.empty() || digits.size() > (hex ? 8u : 10u) ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return false;
+  value = std::stoll(digits, nullptr, hex ? 16 : 10);
+  if (negative) value = -value;
+  return value >= -2147483648LL && value <= 0xFFFFFFFFLL;
+}
+
 int ErrText(const Args& args) {
   if (args.size() != 1) return UsageError("errtext", "expects one CODE");
-  CString code = Wide(args[0]);
-  const WCHAR* digits = code.GetString();
-  bool hex = code.GetLength() > 2 && digits[0] == _T('0') && (digits[1] == _T('x') || digits[1] == _T('X'));
-  unsigned long long value = 0;
-  if (hex) {
-    for (const WCHAR* p = digits + 2; *p != 0; ++p) {
-      int d = zorvplatform::IsDigit(*p)                          ? *p - _T('0')
-              : (*p | 0x20) >= _T('a') && (*p | 0x20) <= _T('f') ? (*p | 0x20) - _T('a') + 10
-                                                                 : -1;
-      if (d < 0 || value > 0xFFFFFFFull) return UsageError("errtext", "CODE must be a 32-bit number");
-      value = value * 16 + static_cast<unsigned>(d);
-    }
-  } else {
-    if (code.IsEmpty() || code.FindOneOf(_T("0123456789")) != 0 || code.GetLength() > 10)
-      return UsageError("errtext", "CODE must be a 32-bit number");
-    for (const WCHAR* p = digits; *p != 0; ++p)
-      if (!zorvplatform::IsDigit(*p)) return UsageError("errtext", "CODE must be a 32-bit number");
-    value = _ttoull(digits);
-    if (value > 0xFFFFFFFFull) return UsageError("errtext", "CODE must be a 32-bit number");
+  long long code = 0;
+  if (!ReadCode(args[0], code))
+    return UsageError(
+        "errtext", "CODE must be a 32-bit number (-2147483648 to 4294967295, or 0x and 1 to 8 hex digits)");
+  const std::string library = LibraryCodeText(static_cast<int>(static_cast<unsigned int>(code)));
+  // Negative codes are the library's only; the system's codes are not negative.
+  if (code >= 0)
+    std::printf("%s\n", Utf8(zorvplatform::XlatErrorCode(static_cast<unsigned int>(code))).c_str());
+  if (!library.empty()) std::printf("%s%s\n", code >= 0 ? "library exception: " : "", library.c_str());
+  if (code < 0 && library.empty()) {
+    std::fprintf(stderr, "platformctl errtext: %lld is no code of the system or the library\n", code);
+    return kFailure;
   }
-  std::printf("%s\n", Utf8(zorvplatform::XlatErrorCode(static_cast<unsigned int>(value))).c_str());
   return kOk;
 }
 
@@ -76,10 +83,41 @@ const Registration kNatSort(
      "Runs of digits compare by value, other characters without regard to case (A-Z).\n"
      "Lines that compare equal keep their order."});
 const Registration kErrText(
-    {"errtext", "CODE", "print the system's text for an error code", ErrText,
-     "  CODE  a 32-bit number, decimal or hexadecimal with 0x (an errno value on Linux)"});
+    {"errtext", "CODE", "print the system's and the library's text for an error code", ErrText,
+     "  CODE  a 32-bit number, decimal (negative too) or hexadecimal with 0x\n"
+     "\n"
+     "Prints the system's text for CODE (an errno value on Linux). For the codes of the\n"
+     "library's own exception (-1, -3, -4, 11, 6025) a line \"library exception: ...\"\n"
+     "follows; a negative code prints that text alone. Exit 1 for a negative code that\n"
+     "neither knows."});
 const Registration kAppInfo({"appinfo", "", "print executable folder and name, CPU count, pid, country",
                              AppInfo});
 
 }  // namespace
+
+std::string LibraryCodeText(int code) {
+  using zorvplatform::CException;
+  switch (code) {
+    case CException::noCode:
+      return "no code (a default-made exception; the library throws none)";
+    case CException::writeFailed:
+      return "writing to the file failed (the disk may be full, or the device failed)";
+    case CException::invalidParameter:
+      return "a framework call was given an invalid parameter";
+    case CException::sharingViolation: {
+      // The library's own message for a sharing violation.
+      CString text;
+      zorvplatform::LoadStringW(text, zorvplatform::GetInstance(), 101 + CFileException::sharingViolation);
+      std::string message = Utf8(text);
+      const std::size_t at = message.find("%s");
+      if (at != std::string::npos) message.replace(at, 2, "the file");
+      return message + " Another program held it for the whole 10-second wait.";
+    }
+    case CException::pureVirtualCall:
+      return "a pure virtual function was called";
+    default:
+      return {};
+  }
+}
+
 }  // namespace platformctl

@@ -1,4 +1,8 @@
 // platformctl fs walk and fs lock.
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "libplatform/files.h"
 #include "tests/support/path_forms.h"
 #include "tests/support/system_support.h"
@@ -8,24 +12,15 @@ using testsupport::NativeSeparators;
 using testsupport::RunChild;
 using testsupport::TempDir;
 
-TEST(PlatformctlFiles, WalkListsFilesThenDirectories) {
+TEST(PlatformctlFiles, WalkListsWhatMatchesThePattern) {
   TempDir dir;
   ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub")));
+  ASSERT_TRUE(testsupport::MakeDirectory(dir.Path("sub/old.txt")));
   dir.WriteFile("sub/b.txt", "");
   dir.WriteFile("a.log", "");
-  // Walks report paths with the system's separator.
-  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", NativeSeparators(dir.path()), "*.txt", "-r"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "file " + NativeSeparators(dir.Path("sub/b.txt")) + "\ndir " +
-                       NativeSeparators(dir.Path("sub")) + "\n");
-}
-
-TEST(PlatformctlFiles, WalkArguments) {
-  TempDir dir;
   // A name with a line break shows why -0 exists; Windows names cannot hold
   // one, so there the name has a space instead.
-  const std::string odd = testsupport::kWindows ? "two lines" : "two\nlines";
-  dir.WriteFile("a.txt", "");
+  const std::string odd = testsupport::kWindows ? "two lines.txt" : "two\nlines.txt";
   dir.WriteFile(odd, "");
   using namespace std::string_literals;
   // Walks report paths with the system's separator.
@@ -37,10 +32,21 @@ TEST(PlatformctlFiles, WalkArguments) {
     std::string out;
     std::string err;  // a part of the message
   } rows[] = {
+      // Folders are listed with -r only, when their names match, after their contents.
+      {{top, "*.txt", "-r"},
+       0,
+       "file " + path(odd) + "\nfile " + path("sub/b.txt") + "\ndir " + path("sub/old.txt") + "\n",
+       ""},
+      {{top, "*.txt"}, 0, "file " + path(odd) + "\n", ""},
+      {{top, "-r", "-0", "*.txt"},
+       0,
+       path(odd) + "\0"s + path("sub/b.txt") + "\0"s + path("sub/old.txt") + "\0"s,
+       ""},
+      {{top, "a.*", "-0"}, 0, path("a.log") + "\0"s, ""},
       {{path("missing")}, 1, "", "is not a directory"},
-      {{path("a.txt"), "*"}, 1, "", "is not a directory"},
+      {{path("a.log"), "*"}, 1, "", "is not a directory"},
       {{top, "a.txt", odd}, 2, "", "quote a pattern"},
-      {{top, "two*", "-0"}, 0, "file " + path(odd) + "\0"s, ""},
+      {{top, "-x"}, 2, "", "unknown option -x"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> argv{PLATFORMCTL_PATH, "fs", "walk"};
@@ -52,10 +58,10 @@ TEST(PlatformctlFiles, WalkArguments) {
     EXPECT_NE(r.err.find(row.err), std::string::npos);
   }
   // Without a pattern, every name.
-  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", top});
+  auto r = RunChild({PLATFORMCTL_PATH, "fs", "walk", top, "-r"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("file " + path("a.txt") + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("file " + path(odd) + "\n"), std::string::npos) << r.out;
+  for (const std::string& line : {"file " + path("a.log"), "file " + path(odd), "dir " + path("sub")})
+    EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
 }
 
 TEST(PlatformctlFiles, LockRunsTheCommandHoldingTheLock) {
@@ -75,8 +81,8 @@ TEST(PlatformctlFiles, LockRunsTheCommandHoldingTheLock) {
     zorvplatform::CFileLock held(dir.WPath("data.ini"), false);
     r = RunChild(
         {ctl, "fs", "lock", dir.Path("data.ini"), "--", ctl, "ini", "set", dir.Path("ran"), "s", "k", "v"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("held"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exit_code, 75);
+    EXPECT_NE(r.err.find("held by another"), std::string::npos) << r.err;
     EXPECT_FALSE(zorvplatform::FileExists(dir.WPath("ran")));
   }
   // Arguments reach the command as they are, with no shell between.
@@ -86,4 +92,42 @@ TEST(PlatformctlFiles, LockRunsTheCommandHoldingTheLock) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(zorvplatform::FileExists(dir.WPath(odd)));
   EXPECT_EQ(RunChild({ctl, "fs", "lock", dir.Path("data.ini")}).exit_code, 2);
+}
+
+TEST(PlatformctlFiles, LockExitCodesAndWaiting) {
+  TempDir dir;
+  const std::string ctl = PLATFORMCTL_PATH;
+  const std::string lock = dir.Path("data");
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // a part of the message
+  } rows[] = {
+      // The command's own 1 is not a held lock.
+      {{lock, "--", ctl, "ini", "get", dir.Path("none.ini"), "s", "k"}, 1, "none.ini"},
+      {{dir.Path("no/such/folder/data"), "--", ctl, "guid"}, 73, "does not exist"},
+      {{lock, "--wait=soon", "--", ctl, "guid"}, 2, "--wait takes seconds"},
+      {{lock, "--bogus", "--", ctl, "guid"}, 2, "unknown option --bogus"},
+      // Held by the outer fs lock: the inner one gives up at once, or after its wait.
+      {{lock, "--", ctl, "fs", "lock", lock, "--", ctl, "guid"}, 75, "held by another"},
+      {{lock, "--", ctl, "fs", "lock", lock, "--wait=0.2", "--", ctl, "guid"}, 75, "gave up waiting"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> argv{ctl, "fs", "lock"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    const auto r = RunChild(argv);
+    SCOPED_TRACE(row.args[1]);
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
+    EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+  }
+  // A waiting taker gets the lock once the holder lets go.
+  auto held = std::make_unique<zorvplatform::CFileLock>(dir.WPath("data"), false);
+  std::thread release([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.reset();
+  });
+  const auto r = RunChild({ctl, "fs", "lock", lock, "--wait=60", "--", ctl, "hash", "abc"});
+  release.join();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0xAE1E997D\n");
 }

@@ -17,11 +17,15 @@ int Guarded(const char* name, const std::string& file, const std::function<int()
   try {
     return body();
   } catch (const zorvplatform::CException& e) {
-    if (e.GetErrorCode() == 11)
-      std::fprintf(stderr, "platformctl %s: %s: in use by another program\n", name, file.c_str());
+    if (e.GetErrorCode() == zorvplatform::CException::sharingViolation)
+      std::fprintf(stderr, "platformctl %s: %s: in use by another program (waited 10 seconds)\n", name,
+                   file.c_str());
+    else if (e.GetErrorCode() == zorvplatform::CException::writeFailed)
+      std::fprintf(stderr, "platformctl %s: %s: cannot write it: %s\n", name, file.c_str(),
+                   LibraryCodeText(e.GetErrorCode()).c_str());
     else
-      std::fprintf(stderr, "platformctl %s: %s: cannot write (error %d)\n", name, file.c_str(),
-                   e.GetErrorCode());
+      std::fprintf(stderr, "platformctl %s: %s: failed: %s\n", name, file.c_str(),
+                   LibraryCodeText(e.GetErrorCode()).c_str());
   } catch (CFileException* e) {
     std::fprintf(stderr, "platformctl %s: %s: %s\n", name, file.c_str(),
                  Utf8(zorvplatform::XlatErrorCode(e->m_lOsError)).c_str());
@@ -30,8 +34,19 @@ int Guarded(const char* name, const std::string& file, const std::function<int()
   return kFailure;
 }
 
+// A file that did not load: why, in words.
 int CannotRead(const char* name, const std::string& file) {
-  std::fprintf(stderr, "platformctl %s: %s: cannot read it as an INI file\n", name, file.c_str());
+  std::string why = WhyCannotOpen(file, false);
+  if (why.empty()) {
+    CFile probe;
+    unsigned char start[2] = {};
+    if (probe.Open(Wide(file), CFile::modeRead | CFile::shareDenyNone) && probe.Read(start, 2) == 2 &&
+        start[0] == 0xFE && start[1] == 0xFF)
+      why = "it is UTF-16 big-endian; INI files are read as UTF-8 or UTF-16LE";
+    else
+      why = "cannot read it as an INI file (a line is neither [section], key = value nor a comment)";
+  }
+  std::fprintf(stderr, "platformctl %s: %s: %s\n", name, file.c_str(), why.c_str());
   return kFailure;
 }
 
@@ -71,7 +86,9 @@ int Change(const char* name, const std::string& file, const std::function<int(CI
       return kUsage;
     }
     if (!ini.Save(path)) {
-      std::fprintf(stderr, "platformctl %s: %s: cannot write it\n", name, file.c_str());
+      const std::string why = WhyCannotOpen(file, true);
+      std::fprintf(stderr, "platformctl %s: %s: cannot write it%s%s\n", name, file.c_str(),
+                   why.empty() ? "" : ": ", why.c_str());
       return kFailure;
     }
     return kOk;
@@ -136,13 +153,20 @@ int Dump(const Args& args) {
 const Registration kGet(
     {"ini get", "FILE SECTION KEY", "print a value (exit 3: not there, 1: unreadable file)", Get,
      "Sections and keys match without regard to case (A-Z). FILE may be UTF-8 or UTF-16LE."});
-const Registration kSet({"ini set", "FILE SECTION KEY VALUE", "store a value, creating the file when missing",
-                         Set,
-                         "The file is replaced atomically and written as UTF-16LE with a byte-order mark.\n"
-                         "Exit 2 when an INI file cannot hold the name or value (a line break, leading or\n"
-                         "trailing white space, ...), 1 when the file cannot be read or written."});
+const Registration kSet(
+    {"ini set", "FILE SECTION KEY VALUE", "store a value, creating the file when missing", Set,
+     "Warning: the whole file is rewritten in the library's own format: UTF-16LE with a\n"
+     "byte-order mark, CR LF lines, sections and keys sorted, and without the file's comments\n"
+     "and blank lines. A hand-written UTF-8 file does not keep its encoding, order or\n"
+     "comments. The new content replaces the old atomically; a file that already holds the\n"
+     "value is left untouched.\n"
+     "\n"
+     "Exit 2 when an INI file cannot hold the name or value (a line break, leading or\n"
+     "trailing white space, ...), 1 when the file cannot be read or written (the message\n"
+     "says why)."});
 const Registration kRemove({"ini remove", "FILE SECTION [KEY]",
-                            "remove a key or a whole section (exit 3: not there)", Remove});
+                            "remove a key or a whole section (exit 3: not there)", Remove,
+                            "Rewrites the file in the library's format, as ini set does."});
 const Registration kList({"ini list", "FILE [SECTION]", "list the sections, or the keys of a section", List,
                           "Exit 3 when SECTION is not there, 1 when the file cannot be read."});
 const Registration kDump({"ini dump", "FILE", "print the file's model as INI text (CR LF lines)", Dump});

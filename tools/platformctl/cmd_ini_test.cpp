@@ -44,7 +44,30 @@ TEST(IniCtl, CommandsAndExitCodes) {
       EXPECT_EQ(r.out, s.out);
     }
   }
+  // Every failure names its cause.
+  dir.WriteFile("big-endian.ini", std::string("\xFE\xFF\0[\0S\0]", 8));
   dir.WriteFile("bad.ini", "[S]\nno equals sign\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } failures[] = {
+      {{"get", dir.Path("missing.ini"), "S", "k"}, testsupport::kWindows ? "" : "No such file or directory"},
+      {{"list", dir.Path("no/such/folder/a.ini")}, "does not exist"},
+      {{"set", dir.Path("no/such/folder/a.ini"), "S", "k", "v"}, "cannot write it: the folder"},
+      {{"dump", dir.Path("big-endian.ini")}, "UTF-16 big-endian"},
+      {{"get", dir.Path("bad.ini"), "S", "k"}, "cannot read it as an INI file"},
+  };
+  for (const auto& f : failures) {
+    std::vector<std::string> argv = {PLATFORMCTL_PATH, "ini"};
+    argv.insert(argv.end(), f.args.begin(), f.args.end());
+    SCOPED_TRACE(f.args[0] + " " + f.args[1]);
+    auto r = testsupport::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(f.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot read it as an INI file") != std::string::npos,
+              f.args[1].find("bad") != std::string::npos)
+        << r.err;
+  }
   auto r = testsupport::RunChild({PLATFORMCTL_PATH, "ini", "set", dir.Path("bad.ini"), "S", "k", "v"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(dir.ReadFile("bad.ini"), "[S]\nno equals sign\n");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "command.h"
+#include "time_text.h"
 
 namespace platformctl {
 namespace {
@@ -46,7 +47,7 @@ void PrintRule(const char* name, const SYSTEMTIME& r) {
 }
 
 int Show(const Args& args) {
-  if (args.size() != 1) return UsageError("tz show", "expects one KEY");
+  if (args.size() != 1) return UsageError("tz show", "expects one ZONE");
   CTimeZone zones;
   const CString key = Wide(args[0]);
   TIME_ZONE_INFORMATION info;
@@ -68,59 +69,55 @@ int Show(const Args& args) {
   return kOk;
 }
 
-// "YYYY-MM-DD HH:MM[:SS[.mmm]]", with a space or "T" between date and time.
-bool ParseTime(const std::string& text, SYSTEMTIME& t) {
-  unsigned y, mo, d, h, mi, s = 0, ms = 0;
-  char sep;
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%4u-%2u-%2u%c%2u:%2u%n", &y, &mo, &d, &sep, &h, &mi, &used) != 6 ||
-      (sep != ' ' && sep != 'T'))
-    return false;
-  std::string rest = text.substr(static_cast<std::size_t>(used));
-  if (!rest.empty()) {
-    int more = 0;
-    if (std::sscanf(rest.c_str(), ":%2u%n", &s, &more) != 1) return false;
-    rest.erase(0, static_cast<std::size_t>(more));
-    if (!rest.empty()) {
-      if (rest.size() != 4 || std::sscanf(rest.c_str(), ".%3u%n", &ms, &more) != 1 || more != 4) return false;
-    }
-  }
-  t = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0,
-                 static_cast<WORD>(d), static_cast<WORD>(h),  static_cast<WORD>(mi),
-                 static_cast<WORD>(s), static_cast<WORD>(ms)};
-  return true;
-}
-
 int Convert(const Args& args) {
-  bool toUtc = false, useDst = true;
-  std::vector<std::string> positional;
-  for (const std::string& a : args) {
-    if (a == "--to-utc")
-      toUtc = true;
-    else if (a == "--no-dst")
-      useDst = false;
-    else
-      positional.push_back(a);
-  }
-  SYSTEMTIME time;
-  if (positional.size() != 2) return UsageError("tz convert", "expects KEY and TIME");
-  if (!ParseTime(positional[1], time))
-    return UsageError("tz convert", "TIME must be YYYY-MM-DD HH:MM[:SS[.mmm]]");
-  CTimeZone zones;
-  const CString key = Wide(positional[0]);
-  bool supportsDst;
-  if (!zones.GetTimeZoneSupportsDST(key, supportsDst)) {
-    std::fprintf(stderr, "tz convert: no time zone \"%s\"\n", positional[0].c_str());
+  Options options;
+  int exitCode = kOk;
+  if (!ParseOptions("tz convert", args, {"--to-utc", "--no-dst", "--regional"}, {}, options, exitCode))
+    return exitCode;
+  if (options.positional.size() != 2) return UsageError("tz convert", "expects ZONE and TIME");
+  const bool toUtc = options.Has("--to-utc");
+  if (toUtc && options.Has("--regional"))
+    return UsageError("tz convert", "--regional shows local results only");
+  const std::string& key = options.positional[0];
+  const std::string& text = options.positional[1];
+  const auto time = ReadTimeArgument("tz convert", text, exitCode);
+  if (!time) return exitCode;
+  const NamedZone zone(key, !options.Has("--no-dst"));
+  if (!zone.Exists()) {
+    std::fprintf(stderr, "platformctl tz convert: no time zone \"%s\"\n", key.c_str());
     return kFailure;
   }
-  const bool ok =
-      toUtc ? zones.ConvertLocalTimeToUTC(time, key, useDst) : zones.ConvertUTCTimeToLocal(time, key, useDst);
-  if (!ok) {
-    std::fprintf(stderr, "tz convert: cannot convert %s\n", positional[1].c_str());
+  if (toUtc) {
+    std::string why;
+    const auto ticks = ToUtc(zone, *time, why);
+    if (!ticks && time->offsetMinutes) return UsageError("tz convert", text + ": " + why);
+    if (!ticks) {
+      std::fprintf(stderr, "platformctl tz convert: cannot convert %s: %s\n", text.c_str(), why.c_str());
+      return kFailure;
+    }
+    std::printf("%s\n", UtcIso(*ticks).c_str());
+    return kOk;
+  }
+  const auto ticks = UtcTicksOf(*time);
+  if (!ticks)
+    return UsageError("tz convert", "\"" + text + "\" is outside the time stamp's range (1601 to 30827)");
+  const auto local = ToLocal(zone, *ticks);
+  if (!local) {
+    std::fprintf(stderr, "platformctl tz convert: the local time of %s is outside the years 1601 to 30827\n",
+                 text.c_str());
     return kFailure;
   }
-  std::printf("%04u-%02u-%02u %02u:%02u:%02u.%03u\n", time.wYear, time.wMonth, time.wDay, time.wHour,
-              time.wMinute, time.wSecond, time.wMilliseconds);
+  if (!options.Has("--regional")) {
+    std::printf("%s\n", LocalIso(*local).c_str());
+    return kOk;
+  }
+  std::string why;
+  const auto regional = RegionalText(*local, RegionalParts::kBoth, false, why);
+  if (!regional) {
+    std::fprintf(stderr, "platformctl tz convert: %s\n", why.c_str());
+    return kFailure;
+  }
+  std::printf("%s\n", regional->c_str());
   return kOk;
 }
 
@@ -128,12 +125,29 @@ const Registration kList(
     {"tz list", "", "list the time zones: the zone data's release, then current marker, key, display name",
      List});
 const Registration kShow(
-    {"tz show", "KEY", "print a time zone's keys (IANA and Windows; KEY in either form) and its rule record",
-     Show});
-const Registration kConvert({"tz convert", "KEY TIME [--to-utc] [--no-dst]",
-                             "convert TIME (YYYY-MM-DD HH:MM[:SS[.mmm]]) from UTC to the local time of KEY "
-                             "(an IANA or a Windows zone name), or back",
-                             Convert});
+    {"tz show", "ZONE",
+     "print a time zone's keys (IANA and Windows; ZONE in either form) and its rule record", Show});
+const Registration kConvert(
+    {"tz convert", "ZONE TIME [--to-utc] [--no-dst] [--regional]",
+     "convert a UTC TIME to the local time of ZONE (an IANA or a Windows zone name), or back", Convert,
+     "  TIME  as time parse reads it: UTC, where Z or an offset is applied; with --to-utc a\n"
+     "        local time of ZONE, where an offset picks one of an hour that a change repeats\n"
+     "  --to-utc  TIME is a local time of ZONE; print it in UTC\n"
+     "  --no-dst  ignore daylight saving time (the zone's standard offset all year)\n"
+     "  --regional  print the local result as regional date and time text\n"
+     "\n"
+     "Local results carry their offset: 2026-07-01T14:00:00.000+02:00. Exit 2 for a TIME\n"
+     "that cannot be read, 1 for an unknown ZONE or a result outside the years 1601 to 30827."});
 
 }  // namespace
+
+int PrintZoneKeys() {
+  CTimeZone zones;
+  std::vector<CString> keys;
+  CString current;
+  zones.GetTimeZones(keys, current);
+  for (const CString& key : keys) std::printf("%s\n", Utf8(key).c_str());
+  return std::fflush(stdout) == 0 ? kOk : kFailure;
+}
+
 }  // namespace platformctl

@@ -19,6 +19,19 @@ int Version(const Args& args) {
   probe.Close();
 
   CVersionInfo info(path.GetString());
+  // The record's fields are all that tell: a file without one leaves every
+  // field 0 or empty (and gets no link time stamp for a build date).
+  const bool none = info.GetMajorVersion() == 0 && info.GetMinorVersion() == 0 &&
+                    info.GetBuildNumber() == 0 && info.GetPatchNumber() == 0 &&
+                    info.GetProductMajorVersion() == 0 && info.GetProductMinorVersion() == 0 &&
+                    info.GetProductBuildNumber() == 0 && *info.GetDescription() == 0 &&
+                    *info.GetComments() == 0 && *info.GetCompany() == 0 && *info.GetProductName() == 0 &&
+                    *info.GetInternalName() == 0 && *info.GetLegalCopyright() == 0 &&
+                    info.GetBuildDate() == 0;
+  if (none) {
+    std::fprintf(stderr, "platformctl version: %s: no version record\n", args[0].c_str());
+    return kFailure;
+  }
   CString format;
   info.Format(format);
   std::string text = Utf8(format);
@@ -41,12 +54,16 @@ int Version(const Args& args) {
   return kOk;
 }
 
-const Registration kVersion({"version", "FILE", "print the version record of an executable or library",
-                             Version,
-                             "  FILE  a Windows executable or library (PE), or an ELF file that carries the\n"
-                             "        library's version record\n"
-                             "\n"
-                             "Fields that the file does not have print as 0 or empty."});
+const Registration kVersion(
+    {"version", "FILE", "print the version record of an executable or library", Version,
+     "  FILE  a Windows executable or library (PE), or an ELF file that carries the\n"
+     "        library's version record\n"
+     "\n"
+     "\n"
+     "Fields that the record does not have print as 0 or empty. The build date is the\n"
+     "record's BuildDate; when it has none, a PE file's link time stamp stands in.\n"
+     "Exit 1 when the file has no version record (a record with nothing but zeros\n"
+     "counts as none), or cannot be read."});
 
 }  // namespace
 }  // namespace platformctl

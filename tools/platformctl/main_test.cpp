@@ -126,9 +126,28 @@ TEST(PlatformctlMain, CompletionScriptCompletesCommandsAndOptions) {
                 "source '" + dir.Path("completion.bash") +
                     "'; ask() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); "
                     "_platformctl; echo \"${COMPREPLY[*]}\"; }; "
-                    "ask platformctl fs va; ask platformctl fs validate x --al; ask platformctl wat"});
+                    "ask platformctl fs va; ask platformctl fs validate x --al; ask platformctl wat; "
+                    "ask platformctl fs walk d -; "
+                    // Zone names come from the tool named first on the line.
+                    "ask '" PLATFORMCTL_PATH "' tz show Europe/Ber; "
+                    "ask '" PLATFORMCTL_PATH "' tz convert Europe/Berlin Europe/Ber; "
+                    "ask '" PLATFORMCTL_PATH "' time regional 2026-07-01 --zone Europe/Ber; "
+                    "ask '" PLATFORMCTL_PATH "' fs lock x --w"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "validate\n--allow\nwatch\n");
+  EXPECT_EQ(r.out, "validate\n--allow\nwatch\n--help -0 -r\nEurope/Berlin\n\nEurope/Berlin\n--wait\n");
+}
+
+TEST(PlatformctlMain, ManualPageTellsTheEnvironment) {
+  const auto manual = RunChild({PLATFORMCTL_PATH, "--manpage"});
+  ASSERT_EQ(manual.exit_code, 0);
+  for (const std::string part : {".SH ENVIRONMENT", ".B TZ\n", ".B TZDIR\n", "LC_TIME",
+                                 ".B PLATFORM_INTL_PROFILE\n", ".SH SEE ALSO", "xargs", "75"})
+    EXPECT_NE(manual.out.find(part), std::string::npos) << part;
+  // The zone names for the completion: the keys, one a line.
+  const auto keys = RunChild({PLATFORMCTL_PATH, "--zone-keys"});
+  EXPECT_EQ(keys.exit_code, 0);
+  EXPECT_NE(keys.out.find(testsupport::kWindows ? "W. Europe Standard Time\n" : "\nEurope/Berlin\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ extern char** environ;
 
 namespace platformctl {
 
+const bool kWindowsFileNames = false;
+
 Args ProcessArguments(int argc, char** argv) { return Args(argv, argv + argc); }
 
 bool IsRootedPath(const std::string& path) { return !path.empty() && path[0] == '/'; }

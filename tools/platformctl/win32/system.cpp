@@ -30,6 +30,8 @@ std::wstring Quote(const std::wstring& arg) {
 
 }  // namespace
 
+const bool kWindowsFileNames = true;
+
 Args ProcessArguments(int argc, char** argv) {
   for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
   int count = 0;
