@@ -266,15 +266,18 @@ TextInput MakeTextInput(const std::string& name, std::vector<std::string> texts)
 
 std::vector<TextInput> TextInputs() {
   std::mt19937 rng(2024);
-  constexpr std::size_t kLong = 1 << 20, kBatch = 4096;
+  // Long texts of 64 KiB: their results stay below the size from which the
+  // heap hands each block to the system's page allocator (which would weigh
+  // more than either conversion).
+  constexpr std::size_t kLong = 64 << 10, kBatch = 4096;
   std::vector<std::string> short16, short64;
   for (std::size_t i = 0; i < kBatch; ++i) short16.push_back(MixedText(rng, 16));
   for (std::size_t i = 0; i < kBatch; ++i) short64.push_back(MixedText(rng, 64));
   std::vector<TextInput> inputs;
   inputs.push_back(MakeTextInput("short mixed 16 B", std::move(short16)));
   inputs.push_back(MakeTextInput("short mixed 64 B", std::move(short64)));
-  inputs.push_back(MakeTextInput("long ASCII 1 MiB", {AsciiText(rng, kLong)}));
-  inputs.push_back(MakeTextInput("long mixed 1 MiB", {MixedText(rng, kLong)}));
+  inputs.push_back(MakeTextInput("long ASCII 64 KiB", {AsciiText(rng, kLong)}));
+  inputs.push_back(MakeTextInput("long mixed 64 KiB", {MixedText(rng, kLong)}));
   return inputs;
 }
 
@@ -684,7 +687,9 @@ int main(int argc, char** argv) {
   std::vector<Line> lines;
   AddTextLines(lines, texts);
   AddTimeLines(lines);
-  AddWalkLine(lines, folder);
+  const std::wstring tree = folder + L"\\tree";
+  CreateDirectoryW(tree.c_str(), nullptr);
+  AddWalkLine(lines, tree);
   AddIniLine(lines, folder);
   const int rc = RunLines(lines, options);
   RemoveTree(folder);
