@@ -119,7 +119,7 @@ TEST(CFile, ShareModesConflictAsOnWindows) {
                ? 0
                : 2;
   });
-  ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::LinkExists(dir.Path("held")); }));
+  ASSERT_TRUE(testsupport::WaitForChild(holder, [&] { return testsupport::LinkExists(dir.Path("held")); }));
   CFile other;
   EXPECT_EQ(OpenCause(other, path, CFile::modeRead | CFile::shareDenyWrite),
             CFileException::sharingViolation);

@@ -34,7 +34,8 @@ int LockCode(const CString& path, bool wait) {
 int HoldUntil(const TempDir& dir, const std::string& release) {
   CFileLock lock(dir.WPath("data.ini"), false);
   dir.WriteFile("held", "");
-  WaitFor([&] { return LinkExists(dir.Path(release)); }, std::chrono::seconds(6));
+  // The parent releases or kills it; the deadline only ends a lost child.
+  WaitFor([&] { return LinkExists(dir.Path(release)); }, std::chrono::seconds(90));
   return 0;
 }
 
@@ -103,7 +104,7 @@ TEST(CFileLock, FailureCarriesItsCodeOnly) {
 TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
   TempDir dir;
   ChildProcess holder([&] { return HoldUntil(dir, "release"); });
-  ASSERT_TRUE(WaitFor([&] { return LinkExists(dir.Path("held")); }));
+  ASSERT_TRUE(testsupport::WaitForChild(holder, [&] { return LinkExists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
   {
     fs::ScopedLockAttempts attempts(5);
@@ -127,7 +128,7 @@ TEST(CFileLockProcesses, HolderInAnotherProcessExcludes) {
 TEST(CFileLockProcesses, KilledHolderLeavesAFileThatDoesNotBlock) {
   TempDir dir;
   ChildProcess holder([&] { return HoldUntil(dir, "never"); });
-  ASSERT_TRUE(WaitFor([&] { return LinkExists(dir.Path("held")); }));
+  ASSERT_TRUE(testsupport::WaitForChild(holder, [&] { return LinkExists(dir.Path("held")); }));
   EXPECT_EQ(LockCode(dir.WPath("data.ini"), false), 1);
   holder.Kill();
   EXPECT_TRUE(LinkExists(dir.Path("data.ini.lck")));

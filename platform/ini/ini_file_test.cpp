@@ -492,14 +492,21 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
     testsupport::ChildProcess holder([&] {
       CFile file(W(path), CFile::modeReadWrite | CFile::shareExclusive);
       dir_.WriteFile("ready1", "");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return 0;
+      // Held until the parent, already loading, lets go.
+      return testsupport::WaitFor([&] { return fs::exists(dir_.Path("release1")); }, std::chrono::seconds(90))
+                 ? 0
+                 : 1;
     });
-    ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(dir_.Path("ready1")); }));
+    ASSERT_TRUE(testsupport::WaitForChild(holder, [&] { return fs::exists(dir_.Path("ready1")); }));
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      dir_.WriteFile("release1", "");
+    });
     auto start = std::chrono::steady_clock::now();
     CIniFile ini;
-    ASSERT_TRUE(ini.Load(Path()));
+    EXPECT_TRUE(ini.Load(Path()));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    release.join();
     EXPECT_EQ(Dump(ini), "[S]{=}{k=v}");
     EXPECT_EQ(holder.Wait(), 0);
   }
@@ -513,7 +520,7 @@ TEST_F(IniSavePath, WaitsForAnExclusiveHolder) {
     std::this_thread::sleep_for(std::chrono::seconds(60));
     return 0;
   });
-  ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(dir_.Path("ready2")); }));
+  ASSERT_TRUE(testsupport::WaitForChild(holder, [&] { return fs::exists(dir_.Path("ready2")); }));
   auto start = std::chrono::steady_clock::now();
   CIniFile ini;
   ini.WriteValue(_T("S"), _T("k"), _T("other"));

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// x86 builds: the 64-bit ones, and the 32-bit ones whose baseline is SSE2.
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define PLATFORM_CASE_AVX512 1
 #include <immintrin.h>
 #else
@@ -337,8 +339,8 @@ PLATFORM_CASE_WIDE std::size_t MapCleanBlockWide(const unsigned char* s, std::ui
   const CaseTable::EncodedLookup map_encoded = table.MapEncoded();
   char* out = o;
   do {
-    const auto at = static_cast<unsigned>(_tzcnt_u64(chars));
-    chars = _blsr_u64(chars);
+    const auto at = static_cast<unsigned>(__builtin_ctzll(chars));
+    chars &= chars - 1;
     const std::uint32_t word = LoadLittleEndian32(s + at);
     const ValueBits& lead = LeadOf(word);
     const std::uint32_t mapped = map_encoded(ValueOf(word, lead));
@@ -351,7 +353,7 @@ PLATFORM_CASE_WIDE std::size_t MapCleanBlockWide(const unsigned char* s, std::ui
     out += lead.length;
   } while (chars != 0);
   o = out;
-  return static_cast<std::size_t>(_tzcnt_u64(starts & ~kFirst60));
+  return static_cast<std::size_t>(__builtin_ctzll(starts & ~kFirst60));
 }
 
 PLATFORM_CASE_WIDE std::size_t MapBlockWide(const unsigned char* s, char*& o, const CaseTable& table) {
@@ -375,8 +377,8 @@ PLATFORM_CASE_WIDE std::size_t UnchangedBlockWide(const unsigned char* s, const 
   unsigned at;
   std::uint32_t word;
   do {
-    at = static_cast<unsigned>(_tzcnt_u64(chars));
-    chars = _blsr_u64(chars);
+    at = static_cast<unsigned>(__builtin_ctzll(chars));
+    chars &= chars - 1;
     word = LoadLittleEndian32(s + at);
     if (map_encoded(ValueOf(word, LeadOf(word))) != 0) return at;
   } while (chars != 0);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// x86 builds: the 64-bit ones, and the 32-bit ones whose baseline is SSE2.
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define PLATFORM_UTF8_SSSE3 1
 #include <immintrin.h>
 #else
@@ -167,7 +169,7 @@ namespace {
 template <bool kSimd>
 inline unsigned WidenAscii16(const unsigned char* s, char16_t* o) {
 #if PLATFORM_UTF8_SSSE3
-  if constexpr (kSimd) {  // SSE2, which every x86-64 processor has
+  if constexpr (kSimd) {  // SSE2: every x86 build has it
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
@@ -502,7 +504,7 @@ PLATFORM_UTF8_AVX512 std::size_t DecodeWindowsAvx512(const unsigned char* s, std
   char16_t* o = out;
   while (i < n) {
     const std::size_t left = n - i;
-    const __mmask64 in = left >= 64 ? ~0ull : _bzhi_u64(~0ull, static_cast<unsigned>(left));
+    const __mmask64 in = left >= 64 ? ~0ull : (1ull << left) - 1;
     const __m512i v = _mm512_maskz_loadu_epi8(in, s + i);
     const std::uint64_t high = _mm512_movepi8_mask(v);
     if (high == 0) {
@@ -723,7 +725,7 @@ PLATFORM_UTF8_AVX512 inline std::size_t DecodeShort(const unsigned char* s, std:
 #define PLATFORM_UTF8_UNCHECKED_READS __attribute__((no_sanitize("address", "hwaddress", "thread")))
 #endif
 PLATFORM_UTF8_UNCHECKED_READS PLATFORM_UTF8_AVX512 inline std::size_t ShortTextLength(const char* text) {
-  constexpr std::uintptr_t kPage = 4096;  // the smallest page size of x86-64
+  constexpr std::uintptr_t kPage = 4096;  // the smallest page size of x86
   const std::uintptr_t to_page_end = kPage - (reinterpret_cast<std::uintptr_t>(text) & (kPage - 1));
   const auto readable =
       static_cast<__mmask32>(to_page_end >= 32 ? ~0u : _bzhi_u32(~0u, static_cast<unsigned>(to_page_end)));

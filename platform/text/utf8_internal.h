@@ -30,11 +30,11 @@ inline constexpr std::size_t kShortText = 32;
 std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char16_t* out);
 
 // The path DecodeValidPrefix takes on processors without SSSE3 (SSE2 runs of
-// ASCII and of 2-byte characters on x86-64); the same results.
+// ASCII and of 2-byte characters on x86); the same results.
 std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out);
 
 // Processors with AVX-512 and its byte and word compression (VBMI2), and
-// with BMI2: those that run them at full clock speed. x86-64 builds only.
+// with BMI2: those that run them at full clock speed. x86 builds only.
 bool HasAvx512();
 
 // The paths DecodeValidPrefix takes on processors with SSSE3 (blocks of 16

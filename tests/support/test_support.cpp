@@ -54,6 +54,19 @@ bool LinkExists(const std::string& path) {
 
 int RunInChildProcess(const std::function<int()>& body) { return ChildProcess(body).Wait(); }
 
+bool WaitForChild(const ChildProcess& child, const std::function<bool()>& condition,
+                  std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // The condition is asked once more after the child has ended: what it
+    // did last may be what the condition waits for.
+    const bool running = child.Running();
+    if (condition()) return true;
+    if (!running || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

@@ -1,5 +1,6 @@
 #include "tests/support/process_support.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace testsupport {
 
@@ -22,12 +24,19 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
     }
     _exit(code);
   }
+  if (child_ < 0) start_error_ = static_cast<std::uint32_t>(errno);
 }
 
 ChildProcess::~ChildProcess() { Kill(); }
 
 int ChildProcess::Wait() {
-  if (child_ <= 0) return -1;
+  if (child_ <= 0) {
+    if (start_error_ != 0) {
+      ADD_FAILURE() << "the child process did not start: " << std::strerror(static_cast<int>(start_error_));
+      start_error_ = 0;
+    }
+    return -1;
+  }
   int status = 0;
   while (waitpid(static_cast<pid_t>(child_), &status, 0) < 0 && errno == EINTR) {
   }
@@ -39,6 +48,14 @@ void ChildProcess::Kill() {
   if (child_ <= 0) return;
   kill(static_cast<pid_t>(child_), SIGKILL);
   Wait();
+}
+
+bool ChildProcess::Running() const {
+  if (child_ <= 0) return false;
+  siginfo_t info{};
+  // WNOWAIT: the child stays to be reaped by Wait.
+  if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
 }
 
 bool LimitFileSize(std::uint64_t bytes) {

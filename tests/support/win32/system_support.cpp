@@ -27,6 +27,21 @@ int ChildIndex() {
   return index;
 }
 
+// A child whose run of the test ends without reaching the object it stands
+// for must not exit with the test's own result (0 when it passes).
+constexpr UINT kChildNotReached = 97;
+bool g_body_ran = false;
+[[maybe_unused]] const bool g_child_exit_check = [] {
+  if (ChildIndex() > 0)
+    std::atexit([] {
+      if (!g_body_ran) {
+        std::fflush(nullptr);
+        TerminateProcess(GetCurrentProcess(), kChildNotReached);
+      }
+    });
+  return true;
+}();
+
 std::mutex g_mutex;
 std::vector<std::string> g_live_dirs;            // the parent's, in the order made
 const testing::TestInfo* g_dirs_test = nullptr;  // the test that made them
@@ -227,6 +242,7 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
     // The child of the parent's `index`-th object runs the body; the objects
     // before it stand for children that have ended.
     if (index != ChildIndex()) return;
+    g_body_ran = true;
     lock.unlock();
     int code = 99;
     try {
@@ -256,9 +272,18 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
   startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
   PROCESS_INFORMATION process{};
   std::fflush(nullptr);
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    CloseHandle(process.hThread);
-    child_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+  // A start can fail for a moment while the machine is busy: a few more
+  // tries before the test is failed with the system's error.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+      CloseHandle(process.hThread);
+      child_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+      start_error_ = 0;
+      break;
+    }
+    start_error_ = GetLastError();
+    Sleep(200 * (attempt + 1));
   }
   if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
   SetVariable(kChildIndexVariable, "");
@@ -268,7 +293,13 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
 ChildProcess::~ChildProcess() { Kill(); }
 
 int ChildProcess::Wait() {
-  if (child_ == -1) return ChildIndex() > 0 ? 0 : -1;
+  if (child_ == -1) {
+    if (start_error_ != 0) {
+      ADD_FAILURE() << "the child process did not start: CreateProcessW failed with error " << start_error_;
+      start_error_ = 0;
+    }
+    return ChildIndex() > 0 ? 0 : -1;
+  }
   auto process = reinterpret_cast<HANDLE>(child_);
   WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
@@ -282,6 +313,10 @@ void ChildProcess::Kill() {
   if (child_ == -1) return;
   TerminateProcess(reinterpret_cast<HANDLE>(child_), 128 + 9);
   Wait();
+}
+
+bool ChildProcess::Running() const {
+  return child_ != -1 && WaitForSingleObject(reinterpret_cast<HANDLE>(child_), 0) == WAIT_TIMEOUT;
 }
 
 bool LimitFileSize(std::uint64_t) { return false; }
