@@ -86,6 +86,8 @@ void EmitNumber(zorvplatform::WString& out, const Directive& directive, char con
       case Directive::LongDouble:
         print(va_arg(args, long long));
         break;
+      // The branches differ in the type va_arg reads.
+      // NOLINTNEXTLINE(bugprone-branch-clone)
       case Directive::SizeT:
         print(static_cast<long long>(va_arg(args, std::size_t)));
         break;
@@ -108,6 +110,8 @@ void EmitNumber(zorvplatform::WString& out, const Directive& directive, char con
       case Directive::LongDouble:
         print(va_arg(args, unsigned long long));
         break;
+      // The branches differ in the type va_arg reads.
+      // NOLINTNEXTLINE(bugprone-branch-clone)
       case Directive::SizeT:
         print(static_cast<unsigned long long>(va_arg(args, std::size_t)));
         break;

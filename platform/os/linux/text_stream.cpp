@@ -298,26 +298,26 @@ std::FILE* OpenTextStream(const std::string& path, TextOpen mode) {
   return stream;
 }
 
-char16_t ReadTextUnit(FILE* file) {
+char16_t ReadTextUnit(FILE* stream) {
   {
     std::lock_guard<std::mutex> lock(g_pending_mutex);
-    auto it = Pending().find(file);
+    auto it = Pending().find(stream);
     if (it != Pending().end()) {
       char16_t low = it->second;
       Pending().erase(it);
       return low;
     }
   }
-  int c = std::getc(file);
+  int c = std::getc(stream);
   if (c == EOF) return kEndOfFile;
   unsigned char s[4] = {static_cast<unsigned char>(c)};
   std::size_t n = utf8::LeadLength(s[0]);
   if (n == 0) return static_cast<char16_t>(kReplacement);
   for (std::size_t k = 1; k < n; ++k) {
-    int next = std::getc(file);
+    int next = std::getc(stream);
     if (next == EOF) return static_cast<char16_t>(kReplacement);
     if (!utf8::IsContinuation(static_cast<unsigned char>(next))) {
-      std::ungetc(next, file);  // it may start the next character
+      std::ungetc(next, stream);  // it may start the next character
       return static_cast<char16_t>(kReplacement);
     }
     s[k] = static_cast<unsigned char>(next);
@@ -325,16 +325,16 @@ char16_t ReadTextUnit(FILE* file) {
   char16_t units[2];
   if (utf8::EncodeUtf16(DecodeComplete(s, n), units) == 1) return units[0];
   std::lock_guard<std::mutex> lock(g_pending_mutex);
-  Pending()[file] = units[1];
+  Pending()[stream] = units[1];
   return units[0];
 }
 
-bool CloseTextStream(FILE* file) {
-  DropPending(file);  // also for a stream of another origin
+bool CloseTextStream(FILE* stream) {
+  DropPending(stream);  // also for a stream of another origin
   // A write that failed earlier has lost its data as surely as a failed
   // final flush.
-  const bool failedBefore = std::ferror(file) != 0;
-  return std::fclose(file) == 0 && !failedBefore;
+  const bool failedBefore = std::ferror(stream) != 0;
+  return std::fclose(stream) == 0 && !failedBefore;
 }
 
 }  // namespace zorvplatform::os
