@@ -15,7 +15,7 @@
 
 #include "libplatform/monitor.h"
 #include "platform/os/directory.h"
-#include "platform/os/linux/inotify.h"
+#include "platform/os/linux/inotify_watcher.h"
 #include "platform/os/process.h"
 
 namespace {

@@ -90,7 +90,8 @@ class PLATFORM_API CUtf8String {
   CUtf8String& operator=(const WCHAR* text);
   template <zorvplatform::Char16Form C>
   CUtf8String& operator=(const C* text) {
-    return *this = zorvplatform::AsWchar(text);
+    *this = zorvplatform::AsWchar(text);
+    return *this;
   }
   CUtf8String& operator=(const char32_t* text);
   CUtf8String& operator=(char16_t c);

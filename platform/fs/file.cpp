@@ -5,7 +5,6 @@
 #include "libplatform/files.h"
 #include "platform/fs/file_names.h"
 #include "platform/fs/search_pattern.h"
-#include "platform/os/clock.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_info.h"
 #include "platform/os/path_separator.h"
@@ -14,25 +13,8 @@ namespace zorvplatform {
 
 namespace {
 
-using os::kNanosecondsPerTick;
-using os::kTicksPerSecond;
-constexpr std::uint64_t kMaxTicks = os::kMaxTimeStamp;
-
 FILETIME ToFileTime(const os::FileStatus& status) {
-  std::uint64_t ticks = 0;
-  // Seconds from 1601 (the epoch is 11 644 473 600 s before 1970); before
-  // 1601 gives 0, beyond the last time stamp gives the last one.
-  std::int64_t seconds = status.mtime_seconds;
-  constexpr std::int64_t kEpochSeconds = os::kUnixEpochSeconds;
-  constexpr std::int64_t kMaxSeconds = static_cast<std::int64_t>(kMaxTicks / kTicksPerSecond);
-  if (seconds >= -kEpochSeconds) {
-    std::int64_t since1601 = seconds + kEpochSeconds;
-    ticks = since1601 > kMaxSeconds ? kMaxTicks
-                                    : static_cast<std::uint64_t>(since1601) * kTicksPerSecond +
-                                          status.mtime_nanoseconds / kNanosecondsPerTick;
-    if (ticks > kMaxTicks) ticks = kMaxTicks;
-  }
-  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return FILETIME{static_cast<DWORD>(status.write_ticks), static_cast<DWORD>(status.write_ticks >> 32)};
 }
 
 bool Exists(zorvplatform::WStringView path) { return os::PathStatus(fs::Native(path)).ok(); }

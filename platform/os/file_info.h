@@ -28,8 +28,9 @@ struct FileStatus {
   bool is_link = false;         // only when links are not followed
   bool owner_writable = false;  // the owner may write it
   std::uint64_t size = 0;
-  std::int64_t mtime_seconds = 0;  // last write, since 1970-01-01 UTC
-  std::uint32_t mtime_nanoseconds = 0;
+  // Last write, in 100 ns ticks since 1601-01-01 UTC (clock.h): 0 for a time
+  // before 1601, kMaxTimeStamp for one after the last time stamp.
+  std::uint64_t write_ticks = 0;
   FileIdentity identity;
   bool linked = true;  // false once every name of the file is gone
 };

@@ -43,6 +43,9 @@ void SetZeroWrites(bool on) { t_state.zero_writes = on; }
 
 }  // namespace testsupport::faults
 
+// The linker's names for the wrapped calls and the calls themselves are
+// reserved identifiers by design.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 int __real_open(const char* path, int flags, ...);
 int __real_openat(int dir, const char* path, int flags, ...);
@@ -69,6 +72,7 @@ int __real_close(int fd);
 char* __real_realpath(const char* path, char* resolved);
 ssize_t __real_readlink(const char* path, char* buffer, size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -97,6 +101,7 @@ mode_t ModeOf(int flags, va_list args) {
 
 }  // namespace
 
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
 int __wrap_open(const char* path, int flags, ...) {
@@ -198,3 +203,4 @@ ssize_t __wrap_readlink(const char* path, char* buffer, size_t size) {
 }
 
 }  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier)

@@ -25,6 +25,10 @@ bool SetWriteTime(const std::string& path, std::int64_t seconds, long nanosecond
 bool SetLength(const std::string& path, std::uint64_t length);
 // Whether the owner may write `path` (its read-only attribute on Windows).
 bool OwnerCanWrite(const std::string& path);
+// What a file's replacement must keep of it, as text to compare: owner,
+// group and permission bits on Linux, the attributes on Windows; empty when
+// `path` names nothing.
+std::string OwnerAndMode(const std::string& path);
 // The absolute, canonical form of an existing `path`, as the system spells
 // it (a drive letter and "\" on Windows).
 std::string FullPath(const std::string& path);

@@ -133,9 +133,9 @@ CString W(const std::string& utf8);
 // of the build machine (python3, bash, cat, ...), which a Windows program
 // cannot start, or that check something only one build has. The Linux build
 // runs them on the same sources.
-#define SKIP_ON_WINDOWS(why)                          \
-  do {                                                \
-    if (::testsupport::kWindows) GTEST_SKIP() << why; \
+#define SKIP_ON_WINDOWS(why)                            \
+  do {                                                  \
+    if (::testsupport::kWindows) GTEST_SKIP() << (why); \
   } while (0)
 
 // Lets gtest print CString values.

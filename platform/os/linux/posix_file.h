@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "libplatform/framework.h"
+#include "platform/os/clock.h"
 #include "platform/os/error.h"
 #include "platform/os/file_info.h"
 #include "platform/os/linux/unix_io.h"
@@ -19,6 +20,17 @@ namespace zorvplatform::os::linux_backend {
 inline int Fd(FileHandle handle) { return static_cast<int>(static_cast<std::intptr_t>(handle)); }
 inline FileHandle HandleOf(int fd) { return static_cast<FileHandle>(fd); }
 
+// A Unix time in the library's ticks since 1601, clamped to 0 ... kMaxTimeStamp.
+inline std::uint64_t TicksOf(const struct timespec& time) {
+  constexpr auto kMaxSeconds = static_cast<std::int64_t>(kMaxTimeStamp / kTicksPerSecond);
+  if (time.tv_sec < -kUnixEpochSeconds) return 0;
+  const std::int64_t since1601 = static_cast<std::int64_t>(time.tv_sec) + kUnixEpochSeconds;
+  if (since1601 > kMaxSeconds) return kMaxTimeStamp;
+  const std::uint64_t ticks = static_cast<std::uint64_t>(since1601) * kTicksPerSecond +
+                              static_cast<std::uint64_t>(time.tv_nsec / kNanosecondsPerTick);
+  return ticks > kMaxTimeStamp ? kMaxTimeStamp : ticks;
+}
+
 // The layer's status record of what stat reported.
 inline FileStatus StatusFrom(const struct stat& st) {
   FileStatus status;
@@ -27,8 +39,7 @@ inline FileStatus StatusFrom(const struct stat& st) {
   status.is_link = S_ISLNK(st.st_mode);
   status.owner_writable = (st.st_mode & S_IWUSR) != 0;
   status.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  status.mtime_seconds = st.st_mtim.tv_sec;
-  status.mtime_nanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+  status.write_ticks = TicksOf(st.st_mtim);
   status.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   status.linked = st.st_nlink > 0;
   return status;

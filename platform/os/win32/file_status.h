@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "libplatform/framework.h"
+#include "platform/os/clock.h"
 #include "platform/os/file_info.h"
 
 namespace zorvplatform::os::win32 {
@@ -14,22 +15,11 @@ inline HANDLE Handle(FileHandle handle) {
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
 }
 
-// 100-ns ticks from 1601-01-01 to 1970-01-01.
-inline constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
-
+// A FILETIME is the library's ticks since 1601 already; one past the last
+// time stamp is clamped to it (a value the system calls invalid, to 0).
 inline void SetWriteTime(FileStatus& status, const FILETIME& time) {
-  const std::int64_t ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                time.dwLowDateTime) -
-      kUnixEpochTicks;
-  std::int64_t seconds = ticks / 10000000;
-  std::int64_t rest = ticks % 10000000;
-  if (rest < 0) {  // before 1970: the seconds round down
-    --seconds;
-    rest += 10000000;
-  }
-  status.mtime_seconds = seconds;
-  status.mtime_nanoseconds = static_cast<std::uint32_t>(rest * 100);
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  status.write_ticks = ticks <= kMaxTimeStamp ? ticks : (ticks >> 63) != 0 ? 0 : kMaxTimeStamp;
 }
 
 // What the attributes tell alone; the identity stays zero.

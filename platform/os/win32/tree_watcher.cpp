@@ -21,6 +21,12 @@ constexpr DWORD kTreeFilter =
 // One byte short of 32 KiB, as the change list monitors have always read.
 constexpr DWORD kBufferBytes = 0x7FFF;
 
+// The system's action codes are the library's: records pass them through.
+static_assert(FILE_ACTION_ADDED == kChangeAdded && FILE_ACTION_REMOVED == kChangeRemoved &&
+              FILE_ACTION_MODIFIED == kChangeModified &&
+              FILE_ACTION_RENAMED_OLD_NAME == kChangeRenamedOldName &&
+              FILE_ACTION_RENAMED_NEW_NAME == kChangeRenamedNewName);
+
 WString ZeroTerminated(WStringView text) { return WString(text); }
 
 class ChangeNotificationSignal final : public DirectoryChangeSignal {
@@ -117,7 +123,7 @@ class DirectoryReadWatcher final : public TreeWatcher {
       std::size_t bytes = info->FileNameLength < room ? info->FileNameLength : room;
       CString name(info->FileName, static_cast<int>(bytes / sizeof(WCHAR)));
       name.Replace(L'\\', L'/');
-      out.emplace_back(info->Action, std::move(name));
+      out.emplace_back(info->Action, std::move(name));  // the same codes (see above)
       if (info->NextEntryOffset == 0) return;
       record += info->NextEntryOffset;
       if (record + sizeof(FILE_NOTIFY_INFORMATION) > start + kBufferBytes) return;

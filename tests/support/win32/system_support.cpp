@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/os/clock.h"
 #include "tests/support/process_support.h"
 #include "tests/support/test_support.h"
 
@@ -369,7 +370,8 @@ bool SetWriteTime(const std::string& path, std::int64_t seconds, long nanosecond
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const std::uint64_t ticks =
-      static_cast<std::uint64_t>(116444736000000000LL + seconds * 10000000LL + nanoseconds / 100);
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(zorvplatform::os::kUnixEpochTicks) +
+                                 seconds * 10000000LL + nanoseconds / 100);
   FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   const bool ok = SetFileTime(file, nullptr, &time, &time) != 0;
   CloseHandle(file);
@@ -390,6 +392,14 @@ bool SetLength(const std::string& path, std::uint64_t length) {
 bool OwnerCanWrite(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::string OwnerAndMode(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "attributes %#lx", static_cast<unsigned long>(attributes));
+  return text;
 }
 
 std::string FullPath(const std::string& path) {

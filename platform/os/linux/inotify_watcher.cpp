@@ -1,5 +1,6 @@
-// Linux: the watchers of the change monitors, on inotify.
-#include "platform/os/tree_watcher.h"
+// Linux: the watchers of the change monitors, on inotify (the adapter
+// between the system's events and the watch engine).
+#include "platform/os/linux/inotify_watcher.h"
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -10,7 +11,7 @@
 #include <cstring>
 
 #include "platform/os/directory.h"
-#include "platform/os/linux/inotify.h"
+#include "platform/os/tree_watcher.h"
 
 namespace zorvplatform::os {
 

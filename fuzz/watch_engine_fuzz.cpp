@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/linux/tree_watch.h"
+#include "platform/os/linux/watch_engine.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Linux backend: an inotify instance holding directory watches, and the tree
-// watcher built on it and on the tree-watch engine.
+// Linux backend: the inotify adapter of the tree watcher. An inotify
+// instance holding directory watches, and the tree watcher that runs the
+// watch engine (watch_engine.h) over it.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,8 @@
 #include <vector>
 
 #include "platform/os/error.h"
-#include "platform/os/linux/tree_watch.h"
 #include "platform/os/linux/unix_io.h"
+#include "platform/os/linux/watch_engine.h"
 #include "platform/os/tree_watcher.h"
 
 namespace zorvplatform::os::linux_backend {

@@ -1,6 +1,6 @@
 // Linux backend: one watch per directory of a tree, and the translation of
 // its events into change records.
-#include "platform/os/linux/tree_watch.h"
+#include "platform/os/linux/watch_engine.h"
 
 #include <algorithm>
 #include <cerrno>

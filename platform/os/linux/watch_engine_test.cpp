@@ -1,6 +1,6 @@
 // The tree-watch engine, fed with hand-built event batches over a fake file
 // tree (no kernel involved), and its watches on the kernel.
-#include "platform/os/linux/tree_watch.h"
+#include "platform/os/linux/watch_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/linux/inotify.h"
+#include "platform/os/linux/inotify_watcher.h"
 #include "tests/support/test_support.h"
 
 namespace zorvplatform::os::linux_backend {
