@@ -8,7 +8,7 @@
 
 #include "libplatform/ini.h"
 #include "libplatform/utf8_string.h"
-#include "platform/ini/ini_test_util.h"
+#include "tests/support/ini_support.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
 

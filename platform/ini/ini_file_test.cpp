@@ -11,7 +11,7 @@
 
 #include "libplatform/ini.h"
 #include "platform/ini/ini_sharing.h"
-#include "platform/ini/ini_test_util.h"
+#include "tests/support/ini_support.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/process_support.h"
 #include "tests/support/system_support.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "libplatform/ini.h"
-#include "platform/ini/ini_test_util.h"
+#include "tests/support/ini_support.h"
 #include "tests/support/test_support.h"
 
 using testsupport::U8;

@@ -12,9 +12,7 @@
 namespace zorvplatform::calendar {
 namespace {
 
-SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  return SYSTEMTIME{WORD(y), WORD(mo), 0, WORD(d), WORD(h), WORD(mi), WORD(s), WORD(ms)};
-}
+using testsupport::MakeSystemTime;
 
 std::string Text(const SYSTEMTIME& st) {
   std::ostringstream out;
@@ -43,7 +41,7 @@ TEST(CalendarOracle, AgreesWithPythonDatetime) {
       in >> ticks >> y >> mo >> d >> h >> mi >> s >> ms >> dow;
       SYSTEMTIME st = PresetSystemTime();
       ASSERT_TRUE(TicksToSystemTime(ticks, st));
-      SYSTEMTIME want = Fields(y, mo, d, h, mi, s, ms);
+      SYSTEMTIME want = MakeSystemTime(y, mo, d, h, mi, s, ms);
       want.wDayOfWeek = WORD(dow);
       ASSERT_EQ(Text(st), Text(want));
       std::uint64_t back = 1;
@@ -55,7 +53,7 @@ TEST(CalendarOracle, AgreesWithPythonDatetime) {
       std::string ok;
       in >> y >> mo >> d >> ok;
       std::uint64_t ticks = 0;
-      ASSERT_EQ(SystemTimeToTicks(Fields(y, mo, d, 23, 59, 59, 999), ticks), ok == "ok");
+      ASSERT_EQ(SystemTimeToTicks(MakeSystemTime(y, mo, d, 23, 59, 59, 999), ticks), ok == "ok");
       ASSERT_EQ(DaysInMonth(y, mo) >= d, ok == "ok");
     } else if (kind == "V") {
       std::string date, ok;
@@ -69,7 +67,7 @@ TEST(CalendarOracle, AgreesWithPythonDatetime) {
       }
       int y, mo, d, h, mi, s;
       in >> y >> mo >> d >> h >> mi >> s;
-      SYSTEMTIME want = Fields(y, mo, d, h, mi, s);
+      SYSTEMTIME want = MakeSystemTime(y, mo, d, h, mi, s);
       want.wDayOfWeek = WORD(DayOfWeek(y, mo, d));
       ASSERT_EQ(Text(st), Text(want));
     } else if (kind == "D") {
@@ -77,7 +75,7 @@ TEST(CalendarOracle, AgreesWithPythonDatetime) {
       std::string date;
       in >> y >> mo >> d >> h >> mi >> s >> date;
       double got = 0;
-      ASSERT_TRUE(SystemTimeToVariantTime(Fields(y, mo, d, h, mi, s, 999), got));
+      ASSERT_TRUE(SystemTimeToVariantTime(MakeSystemTime(y, mo, d, h, mi, s, 999), got));
       ASSERT_EQ(got, std::stod(date));
     } else {
       FAIL() << "unknown case";
@@ -98,20 +96,20 @@ TEST(Calendar, TicksBounds) {
     SYSTEMTIME st;
     bool ok;
   } rows[] = {
-      {Fields(1601, 1, 1), true},
-      {Fields(30827, 12, 31, 23, 59, 59, 999), true},
-      {Fields(1600, 12, 31, 23, 59, 59, 999), false},
-      {Fields(30828, 1, 1), false},
-      {Fields(2024, 0, 1), false},
-      {Fields(2024, 13, 1), false},
-      {Fields(2024, 2, 29), true},
-      {Fields(2023, 2, 29), false},
-      {Fields(2024, 4, 31), false},
-      {Fields(2024, 1, 0), false},
-      {Fields(2024, 1, 1, 24), false},
-      {Fields(2024, 1, 1, 0, 60), false},
-      {Fields(2024, 1, 1, 0, 0, 60), false},
-      {Fields(2024, 1, 1, 0, 0, 0, 1000), false},
+      {MakeSystemTime(1601, 1, 1), true},
+      {MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), true},
+      {MakeSystemTime(1600, 12, 31, 23, 59, 59, 999), false},
+      {MakeSystemTime(30828, 1, 1), false},
+      {MakeSystemTime(2024, 0, 1), false},
+      {MakeSystemTime(2024, 13, 1), false},
+      {MakeSystemTime(2024, 2, 29), true},
+      {MakeSystemTime(2023, 2, 29), false},
+      {MakeSystemTime(2024, 4, 31), false},
+      {MakeSystemTime(2024, 1, 0), false},
+      {MakeSystemTime(2024, 1, 1, 24), false},
+      {MakeSystemTime(2024, 1, 1, 0, 60), false},
+      {MakeSystemTime(2024, 1, 1, 0, 0, 60), false},
+      {MakeSystemTime(2024, 1, 1, 0, 0, 0, 1000), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Text(row.st));
@@ -122,9 +120,9 @@ TEST(Calendar, TicksBounds) {
     }
   }
   std::uint64_t ticks = 0;
-  ASSERT_TRUE(SystemTimeToTicks(Fields(30827, 12, 31, 23, 59, 59, 999), ticks));
+  ASSERT_TRUE(SystemTimeToTicks(MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), ticks));
   EXPECT_EQ(ticks, kMaxTimeStamp);
-  ASSERT_TRUE(SystemTimeToTicks(Fields(1970, 1, 1), ticks));
+  ASSERT_TRUE(SystemTimeToTicks(MakeSystemTime(1970, 1, 1), ticks));
   EXPECT_EQ(ticks, kUnixEpochTicks);
 }
 
@@ -136,13 +134,13 @@ TEST(Calendar, VariantBounds) {
     EXPECT_FALSE(VariantTimeToSystemTime(bad, st));
   }
   double date = 7;
-  EXPECT_FALSE(SystemTimeToVariantTime(Fields(10000, 1, 1), date));
-  EXPECT_FALSE(SystemTimeToVariantTime(Fields(99, 12, 31), date));
-  EXPECT_FALSE(SystemTimeToVariantTime(Fields(2023, 2, 29), date));
+  EXPECT_FALSE(SystemTimeToVariantTime(MakeSystemTime(10000, 1, 1), date));
+  EXPECT_FALSE(SystemTimeToVariantTime(MakeSystemTime(99, 12, 31), date));
+  EXPECT_FALSE(SystemTimeToVariantTime(MakeSystemTime(2023, 2, 29), date));
   EXPECT_EQ(date, 7);
-  ASSERT_TRUE(SystemTimeToVariantTime(Fields(100, 1, 1), date));
+  ASSERT_TRUE(SystemTimeToVariantTime(MakeSystemTime(100, 1, 1), date));
   EXPECT_EQ(date, -657434.0);
-  ASSERT_TRUE(SystemTimeToVariantTime(Fields(9999, 12, 31, 23, 59, 59), date));
+  ASSERT_TRUE(SystemTimeToVariantTime(MakeSystemTime(9999, 12, 31, 23, 59, 59), date));
   EXPECT_LT(date, 2958466.0);
 }
 

@@ -9,11 +9,8 @@
 namespace zorvplatform {
 namespace {
 
+using testsupport::MakeSystemTime;
 using testsupport::U8;
-
-SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  return SYSTEMTIME{WORD(y), WORD(mo), 0, WORD(d), WORD(h), WORD(mi), WORD(s), WORD(ms)};
-}
 
 std::string Text(const SYSTEMTIME& st) {
   CString text;
@@ -30,7 +27,7 @@ TEST(SystemTime, FieldReaders) {
                {100, 100, 0},  {2024, 2024, 24}, {2000, 2000, 0}};
   for (const Row& row : years) {
     SCOPED_TRACE(row.year);
-    const CSystemTime st(Fields(row.year, 1, 1));
+    const CSystemTime st(MakeSystemTime(row.year, 1, 1));
     EXPECT_EQ(st.GetYear(true), row.full);
     EXPECT_EQ(st.GetYear(false), row.twoDigits);
     EXPECT_EQ(GetYearFromSystemTime(st, true), row.full);
@@ -42,12 +39,12 @@ TEST(SystemTime, FieldReaders) {
   } hours[] = {{0, 0}, {12, 12}, {13, 1}, {23, 11}, {7, 7}};
   for (const HourRow& row : hours) {
     SCOPED_TRACE(row.hour);
-    const CSystemTime st(Fields(2024, 1, 1, row.hour));
+    const CSystemTime st(MakeSystemTime(2024, 1, 1, row.hour));
     EXPECT_EQ(st.GetHour(false), row.twelve);
     EXPECT_EQ(st.GetHour(true), DWORD(row.hour));
     EXPECT_EQ(GetHourFromSystemTime(st, false), row.twelve);
   }
-  SYSTEMTIME raw = Fields(2024, 2, 31, 25, 61, 62, 1234);
+  SYSTEMTIME raw = MakeSystemTime(2024, 2, 31, 25, 61, 62, 1234);
   raw.wDayOfWeek = 9;
   const CSystemTime odd(raw);  // stored as given
   EXPECT_EQ(odd.GetMonth(), 2u);
@@ -63,23 +60,23 @@ TEST(SystemTime, ConstructionAndStepping) {
   EXPECT_EQ(Text(CSystemTime(CTimeStamp(_T("2024-05-06T07:08:09.123")))), "2024-05-06T07:08:09.123 dow 1");
   EXPECT_GE(CSystemTime(true).GetYear(true), 2026u);
 
-  CSystemTime leap(Fields(2024, 2, 28, 10, 0, 0, 250));
+  CSystemTime leap(MakeSystemTime(2024, 2, 28, 10, 0, 0, 250));
   leap.IncDay(1);
   EXPECT_EQ(Text(leap), "2024-02-29T10:00:00.250 dow 4");
   leap.IncSec(-36000);
   EXPECT_EQ(Text(leap), "2024-02-29T00:00:00.250 dow 4");
 
-  CSystemTime first(Fields(1601, 1, 1));
+  CSystemTime first(MakeSystemTime(1601, 1, 1));
   first.IncSec(-1);
   EXPECT_EQ(Text(first), "1601-01-01T00:00:00.000 dow 1");
-  CSystemTime invalid(Fields(2023, 2, 31, 12));  // stepped from 1601-01-01
+  CSystemTime invalid(MakeSystemTime(2023, 2, 31, 12));  // stepped from 1601-01-01
   invalid.IncDay(1);
   EXPECT_EQ(Text(invalid), "1601-01-02T00:00:00.000 dow 2");
-  CSystemTime last(Fields(30827, 12, 31, 23, 59, 59, 999));
+  CSystemTime last(MakeSystemTime(30827, 12, 31, 23, 59, 59, 999));
   last.IncDay(1);
   EXPECT_EQ(Text(last), "30827-12-31T23:59:59.999 dow 5");
 
-  CSystemTime z(Fields(2024, 5, 6, 7, 8, 9, 123));
+  CSystemTime z(MakeSystemTime(2024, 5, 6, 7, 8, 9, 123));
   z.ZeroHour();
   EXPECT_EQ(Text(z), "2024-05-06T00:08:09.123 dow 0");
   z.ZeroMinute();
@@ -97,14 +94,14 @@ TEST(SystemTime, LocalConversionWithPosixRules) {
     SYSTEMTIME utc;
     const char* local;
   } toLocal[] = {
-      {Fields(2024, 1, 15, 12), "2024-01-15T13:00:00.000 dow 1"},
-      {Fields(2024, 7, 15, 12, 0, 0, 5), "2024-07-15T14:00:00.005 dow 1"},
-      {Fields(2024, 3, 31, 0, 59, 59), "2024-03-31T01:59:59.000 dow 0"},
-      {Fields(2024, 3, 31, 1), "2024-03-31T03:00:00.000 dow 0"},
-      {Fields(2024, 10, 27, 0, 30), "2024-10-27T02:30:00.000 dow 0"},
-      {Fields(2024, 10, 27, 1, 30), "2024-10-27T02:30:00.000 dow 0"},
-      {Fields(30827, 12, 31, 23, 59, 59, 999), "30828-01-01T00:59:59.999 dow 6"},
-      {Fields(2023, 2, 29), "2000-01-01T00:00:00.000 dow 1"},  // invalid: the preset
+      {MakeSystemTime(2024, 1, 15, 12), "2024-01-15T13:00:00.000 dow 1"},
+      {MakeSystemTime(2024, 7, 15, 12, 0, 0, 5), "2024-07-15T14:00:00.005 dow 1"},
+      {MakeSystemTime(2024, 3, 31, 0, 59, 59), "2024-03-31T01:59:59.000 dow 0"},
+      {MakeSystemTime(2024, 3, 31, 1), "2024-03-31T03:00:00.000 dow 0"},
+      {MakeSystemTime(2024, 10, 27, 0, 30), "2024-10-27T02:30:00.000 dow 0"},
+      {MakeSystemTime(2024, 10, 27, 1, 30), "2024-10-27T02:30:00.000 dow 0"},
+      {MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), "30828-01-01T00:59:59.999 dow 6"},
+      {MakeSystemTime(2023, 2, 29), "2000-01-01T00:00:00.000 dow 1"},  // invalid: the preset
   };
   for (const Row& row : toLocal) {
     SCOPED_TRACE(Text(row.utc));
@@ -114,13 +111,13 @@ TEST(SystemTime, LocalConversionWithPosixRules) {
     SYSTEMTIME local;
     const char* utc;
   } toUtc[] = {
-      {Fields(2024, 1, 15, 13), "2024-01-15T12:00:00.000 dow 1"},
-      {Fields(2024, 7, 15, 14, 0, 0, 5), "2024-07-15T12:00:00.005 dow 1"},
-      {Fields(2024, 3, 31, 2, 30), "2024-03-31T00:30:00.000 dow 0"},   // skipped: daylight time
-      {Fields(2024, 10, 27, 2, 30), "2024-10-27T00:30:00.000 dow 0"},  // repeated: the first one
-      {Fields(2024, 10, 27, 3, 0), "2024-10-27T02:00:00.000 dow 0"},
-      {Fields(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},  // before the calendar
-      {Fields(2024, 13, 1), "2000-01-01T00:00:00.000 dow 1"},
+      {MakeSystemTime(2024, 1, 15, 13), "2024-01-15T12:00:00.000 dow 1"},
+      {MakeSystemTime(2024, 7, 15, 14, 0, 0, 5), "2024-07-15T12:00:00.005 dow 1"},
+      {MakeSystemTime(2024, 3, 31, 2, 30), "2024-03-31T00:30:00.000 dow 0"},   // skipped: daylight time
+      {MakeSystemTime(2024, 10, 27, 2, 30), "2024-10-27T00:30:00.000 dow 0"},  // repeated: the first one
+      {MakeSystemTime(2024, 10, 27, 3, 0), "2024-10-27T02:00:00.000 dow 0"},
+      {MakeSystemTime(1601, 1, 1, 0, 30), "2000-01-01T00:00:00.000 dow 1"},  // before the calendar
+      {MakeSystemTime(2024, 13, 1), "2000-01-01T00:00:00.000 dow 1"},
   };
   for (const Back& row : toUtc) {
     SCOPED_TRACE(Text(row.local));
@@ -138,23 +135,27 @@ TEST(SystemTime, SkippedAndRepeatedLocalTimes) {
     SYSTEMTIME local;
     const char* utc;
   } rows[] = {
-      {"America/New_York", Fields(2026, 3, 8, 2, 30), "2026-03-08T06:30:00.000 dow 0"},  // skipped
-      {"America/New_York", Fields(2026, 3, 8, 1, 59, 59), "2026-03-08T06:59:59.000 dow 0"},
-      {"America/New_York", Fields(2026, 3, 8, 3, 0), "2026-03-08T07:00:00.000 dow 0"},
-      {"America/New_York", Fields(2026, 11, 1, 1, 30), "2026-11-01T05:30:00.000 dow 0"},  // repeated
-      {"America/New_York", Fields(2026, 11, 1, 2, 0), "2026-11-01T07:00:00.000 dow 0"},
-      {"Europe/Berlin", Fields(2026, 3, 29, 2, 0), "2026-03-29T00:00:00.000 dow 0"},  // skipped
-      {"Europe/Berlin", Fields(2026, 3, 29, 2, 59, 59, 999), "2026-03-29T00:59:59.999 dow 0"},
-      {"Europe/Berlin", Fields(2026, 10, 25, 2, 30), "2026-10-25T00:30:00.000 dow 0"},  // repeated
-      {"Europe/Berlin", Fields(2026, 10, 25, 3, 0), "2026-10-25T02:00:00.000 dow 0"},
-      {"Australia/Sydney", Fields(2026, 10, 4, 2, 30), "2026-10-03T15:30:00.000 dow 6"},  // skipped
-      {"Australia/Sydney", Fields(2026, 4, 5, 2, 30), "2026-04-04T15:30:00.000 dow 6"},   // repeated
-      {"Australia/Lord_Howe", Fields(2026, 10, 4, 2, 15),
+      {"America/New_York", MakeSystemTime(2026, 3, 8, 2, 30), "2026-03-08T06:30:00.000 dow 0"},  // skipped
+      {"America/New_York", MakeSystemTime(2026, 3, 8, 1, 59, 59), "2026-03-08T06:59:59.000 dow 0"},
+      {"America/New_York", MakeSystemTime(2026, 3, 8, 3, 0), "2026-03-08T07:00:00.000 dow 0"},
+      {"America/New_York", MakeSystemTime(2026, 11, 1, 1, 30), "2026-11-01T05:30:00.000 dow 0"},  // repeated
+      {"America/New_York", MakeSystemTime(2026, 11, 1, 2, 0), "2026-11-01T07:00:00.000 dow 0"},
+      {"Europe/Berlin", MakeSystemTime(2026, 3, 29, 2, 0), "2026-03-29T00:00:00.000 dow 0"},  // skipped
+      {"Europe/Berlin", MakeSystemTime(2026, 3, 29, 2, 59, 59, 999), "2026-03-29T00:59:59.999 dow 0"},
+      {"Europe/Berlin", MakeSystemTime(2026, 10, 25, 2, 30), "2026-10-25T00:30:00.000 dow 0"},  // repeated
+      {"Europe/Berlin", MakeSystemTime(2026, 10, 25, 3, 0), "2026-10-25T02:00:00.000 dow 0"},
+      {"Australia/Sydney", MakeSystemTime(2026, 10, 4, 2, 30), "2026-10-03T15:30:00.000 dow 6"},  // skipped
+      {"Australia/Sydney", MakeSystemTime(2026, 4, 5, 2, 30), "2026-04-04T15:30:00.000 dow 6"},   // repeated
+      {"Australia/Lord_Howe", MakeSystemTime(2026, 10, 4, 2, 15),
        "2026-10-03T15:15:00.000 dow 6"},  // skipped half hour
-      {"Australia/Lord_Howe", Fields(2026, 4, 5, 1, 45), "2026-04-04T14:45:00.000 dow 6"},  // repeated
-      {"America/Sao_Paulo", Fields(2018, 11, 4, 0, 30), "2018-11-04T02:30:00.000 dow 0"},   // at midnight
-      {"America/Sao_Paulo", Fields(2019, 2, 16, 23, 30), "2019-02-17T01:30:00.000 dow 0"},  // repeated
-      {"Pacific/Apia", Fields(2011, 12, 30, 12, 0), "2011-12-29T22:00:00.000 dow 4"},       // a skipped day
+      {"Australia/Lord_Howe", MakeSystemTime(2026, 4, 5, 1, 45),
+       "2026-04-04T14:45:00.000 dow 6"},  // repeated
+      {"America/Sao_Paulo", MakeSystemTime(2018, 11, 4, 0, 30),
+       "2018-11-04T02:30:00.000 dow 0"},  // at midnight
+      {"America/Sao_Paulo", MakeSystemTime(2019, 2, 16, 23, 30),
+       "2019-02-17T01:30:00.000 dow 0"},  // repeated
+      {"Pacific/Apia", MakeSystemTime(2011, 12, 30, 12, 0),
+       "2011-12-29T22:00:00.000 dow 4"},  // a skipped day
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.zone) + " " + Text(row.local));

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "libplatform/timezone.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
+using testsupport::MakeSystemTime;
 using zorvplatform::tz::ParsePosixTz;
 using zorvplatform::tz::PosixTz;
 using zorvplatform::tz::RuleFromPosix;
@@ -107,18 +109,6 @@ TEST(PosixRuleTest, RejectsMalformedStrings) {
   }
 }
 
-SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(y);
-  t.wMonth = static_cast<WORD>(mo);
-  t.wDay = static_cast<WORD>(d);
-  t.wHour = static_cast<WORD>(h);
-  t.wMinute = static_cast<WORD>(mi);
-  t.wSecond = static_cast<WORD>(s);
-  t.wMilliseconds = static_cast<WORD>(ms);
-  return t;
-}
-
 std::string Text(const SYSTEMTIME& t) {
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u w%u", t.wYear, t.wMonth, t.wDay,
@@ -143,12 +133,12 @@ void CheckConversions(const ConversionRow* rows, std::size_t count, bool toUtc) 
     const ConversionRow& row = rows[i];
     SCOPED_TRACE(std::string(row.zone) + " " + Text(row.in));
     TIME_ZONE_INFORMATION zone = Zone(row.zone);
-    SYSTEMTIME out = Time(1999, 9, 9, 9, 9);
+    SYSTEMTIME out = MakeSystemTime(1999, 9, 9, 9, 9);
     const int ok = toUtc ? CTimeZone::TzSpecificLocalTimeToSystemTime(&zone, &row.in, &out)
                          : CTimeZone::SystemTimeToTzSpecificLocalTime(&zone, &row.in, &out);
     if (row.out == nullptr) {
       EXPECT_EQ(ok, 0);
-      EXPECT_EQ(Text(out), Text(Time(1999, 9, 9, 9, 9)));
+      EXPECT_EQ(Text(out), Text(MakeSystemTime(1999, 9, 9, 9, 9)));
     } else {
       EXPECT_NE(ok, 0);
       EXPECT_EQ(Text(out), row.out);
@@ -162,62 +152,62 @@ constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
 
 TEST(RuleEngineTest, UtcToLocal) {
   const ConversionRow rows[] = {
-      {kBerlin, Time(2024, 1, 15, 12, 0), "2024-01-15 13:00:00.000 w1"},
-      {kBerlin, Time(2024, 7, 1, 12, 0), "2024-07-01 14:00:00.000 w1"},
+      {kBerlin, MakeSystemTime(2024, 1, 15, 12, 0), "2024-01-15 13:00:00.000 w1"},
+      {kBerlin, MakeSystemTime(2024, 7, 1, 12, 0), "2024-07-01 14:00:00.000 w1"},
       // 2024-03-31 is the fifth and last Sunday of March: the change is at 01:00 UTC.
-      {kBerlin, Time(2024, 3, 31, 0, 59, 59, 999), "2024-03-31 01:59:59.999 w0"},
-      {kBerlin, Time(2024, 3, 31, 1, 0), "2024-03-31 03:00:00.000 w0"},
-      {kBerlin, Time(2024, 10, 27, 0, 59, 59, 999), "2024-10-27 02:59:59.999 w0"},
-      {kBerlin, Time(2024, 10, 27, 1, 0), "2024-10-27 02:00:00.000 w0"},
-      {kBerlin, Time(2024, 12, 31, 23, 30), "2025-01-01 00:30:00.000 w3"},
+      {kBerlin, MakeSystemTime(2024, 3, 31, 0, 59, 59, 999), "2024-03-31 01:59:59.999 w0"},
+      {kBerlin, MakeSystemTime(2024, 3, 31, 1, 0), "2024-03-31 03:00:00.000 w0"},
+      {kBerlin, MakeSystemTime(2024, 10, 27, 0, 59, 59, 999), "2024-10-27 02:59:59.999 w0"},
+      {kBerlin, MakeSystemTime(2024, 10, 27, 1, 0), "2024-10-27 02:00:00.000 w0"},
+      {kBerlin, MakeSystemTime(2024, 12, 31, 23, 30), "2025-01-01 00:30:00.000 w3"},
       // Southern hemisphere: daylight time spans the new year.
-      {kSydney, Time(2024, 1, 1, 0, 0), "2024-01-01 11:00:00.000 w1"},
-      {kSydney, Time(2024, 7, 1, 0, 0), "2024-07-01 10:00:00.000 w1"},
-      {kSydney, Time(2024, 4, 6, 15, 59, 59), "2024-04-07 02:59:59.000 w0"},
-      {kSydney, Time(2024, 4, 6, 16, 0), "2024-04-07 02:00:00.000 w0"},
-      {kSydney, Time(2024, 10, 5, 15, 59, 59), "2024-10-06 01:59:59.000 w0"},
-      {kSydney, Time(2024, 10, 5, 16, 0), "2024-10-06 03:00:00.000 w0"},
-      {kNewYork, Time(2024, 3, 10, 7, 0), "2024-03-10 03:00:00.000 w0"},
-      {kNewYork, Time(2024, 11, 3, 5, 59), "2024-11-03 01:59:00.000 w0"},
-      {kNewYork, Time(2024, 11, 3, 6, 0), "2024-11-03 01:00:00.000 w0"},
+      {kSydney, MakeSystemTime(2024, 1, 1, 0, 0), "2024-01-01 11:00:00.000 w1"},
+      {kSydney, MakeSystemTime(2024, 7, 1, 0, 0), "2024-07-01 10:00:00.000 w1"},
+      {kSydney, MakeSystemTime(2024, 4, 6, 15, 59, 59), "2024-04-07 02:59:59.000 w0"},
+      {kSydney, MakeSystemTime(2024, 4, 6, 16, 0), "2024-04-07 02:00:00.000 w0"},
+      {kSydney, MakeSystemTime(2024, 10, 5, 15, 59, 59), "2024-10-06 01:59:59.000 w0"},
+      {kSydney, MakeSystemTime(2024, 10, 5, 16, 0), "2024-10-06 03:00:00.000 w0"},
+      {kNewYork, MakeSystemTime(2024, 3, 10, 7, 0), "2024-03-10 03:00:00.000 w0"},
+      {kNewYork, MakeSystemTime(2024, 11, 3, 5, 59), "2024-11-03 01:59:00.000 w0"},
+      {kNewYork, MakeSystemTime(2024, 11, 3, 6, 0), "2024-11-03 01:00:00.000 w0"},
       // Daylight local time already in the next year: still the old year's rules.
-      {kNewYork, Time(2025, 1, 1, 4, 30), "2024-12-31 23:30:00.000 w2"},
-      {kSydney, Time(2024, 12, 31, 13, 30), "2025-01-01 00:30:00.000 w3"},
+      {kNewYork, MakeSystemTime(2025, 1, 1, 4, 30), "2024-12-31 23:30:00.000 w2"},
+      {kSydney, MakeSystemTime(2024, 12, 31, 13, 30), "2025-01-01 00:30:00.000 w3"},
       // Daylight saving all year round and fixed zones.
-      {"<+0530>-5:30", Time(2024, 6, 1, 0, 0), "2024-06-01 05:30:00.000 w6"},
-      {"UTC0", Time(30827, 12, 31, 23, 59, 59, 999), "30827-12-31 23:59:59.999 w5"},
+      {"<+0530>-5:30", MakeSystemTime(2024, 6, 1, 0, 0), "2024-06-01 05:30:00.000 w6"},
+      {"UTC0", MakeSystemTime(30827, 12, 31, 23, 59, 59, 999), "30827-12-31 23:59:59.999 w5"},
       // Results outside the calendar, and invalid input times, fail.
-      {"<+0530>-5:30", Time(30827, 12, 31, 23, 0), nullptr},
-      {"EST5", Time(1601, 1, 1, 4, 59), nullptr},
-      {"EST5", Time(1601, 1, 1, 5, 0), "1601-01-01 00:00:00.000 w1"},
-      {kBerlin, Time(2023, 2, 29, 12, 0), nullptr},
-      {kBerlin, Time(2024, 13, 1, 12, 0), nullptr},
-      {kBerlin, Time(2024, 1, 0, 12, 0), nullptr},
-      {kBerlin, Time(2024, 1, 1, 24, 0), nullptr},
-      {kBerlin, Time(2024, 1, 1, 0, 60), nullptr},
-      {kBerlin, Time(2024, 1, 1, 0, 0, 60), nullptr},
-      {kBerlin, Time(2024, 1, 1, 0, 0, 0, 1000), nullptr},
-      {kBerlin, Time(1600, 12, 31, 0, 0), nullptr},
-      {kBerlin, Time(30828, 1, 1, 0, 0), nullptr},
+      {"<+0530>-5:30", MakeSystemTime(30827, 12, 31, 23, 0), nullptr},
+      {"EST5", MakeSystemTime(1601, 1, 1, 4, 59), nullptr},
+      {"EST5", MakeSystemTime(1601, 1, 1, 5, 0), "1601-01-01 00:00:00.000 w1"},
+      {kBerlin, MakeSystemTime(2023, 2, 29, 12, 0), nullptr},
+      {kBerlin, MakeSystemTime(2024, 13, 1, 12, 0), nullptr},
+      {kBerlin, MakeSystemTime(2024, 1, 0, 12, 0), nullptr},
+      {kBerlin, MakeSystemTime(2024, 1, 1, 24, 0), nullptr},
+      {kBerlin, MakeSystemTime(2024, 1, 1, 0, 60), nullptr},
+      {kBerlin, MakeSystemTime(2024, 1, 1, 0, 0, 60), nullptr},
+      {kBerlin, MakeSystemTime(2024, 1, 1, 0, 0, 0, 1000), nullptr},
+      {kBerlin, MakeSystemTime(1600, 12, 31, 0, 0), nullptr},
+      {kBerlin, MakeSystemTime(30828, 1, 1, 0, 0), nullptr},
   };
   CheckConversions(rows, std::size(rows), false);
 }
 
 TEST(RuleEngineTest, LocalToUtcTakesSkippedAndRepeatedHoursAsDaylightTime) {
   const ConversionRow rows[] = {
-      {kBerlin, Time(2024, 1, 15, 13, 0), "2024-01-15 12:00:00.000 w1"},
-      {kBerlin, Time(2024, 3, 31, 1, 59, 59), "2024-03-31 00:59:59.000 w0"},
+      {kBerlin, MakeSystemTime(2024, 1, 15, 13, 0), "2024-01-15 12:00:00.000 w1"},
+      {kBerlin, MakeSystemTime(2024, 3, 31, 1, 59, 59), "2024-03-31 00:59:59.000 w0"},
       // Inside the skipped hour: daylight time.
-      {kBerlin, Time(2024, 3, 31, 2, 30), "2024-03-31 00:30:00.000 w0"},
-      {kBerlin, Time(2024, 3, 31, 3, 0), "2024-03-31 01:00:00.000 w0"},
+      {kBerlin, MakeSystemTime(2024, 3, 31, 2, 30), "2024-03-31 00:30:00.000 w0"},
+      {kBerlin, MakeSystemTime(2024, 3, 31, 3, 0), "2024-03-31 01:00:00.000 w0"},
       // Inside the repeated hour: daylight time too.
-      {kBerlin, Time(2024, 10, 27, 2, 30), "2024-10-27 00:30:00.000 w0"},
-      {kBerlin, Time(2024, 10, 27, 3, 0), "2024-10-27 02:00:00.000 w0"},
-      {kSydney, Time(2024, 1, 1, 11, 0), "2024-01-01 00:00:00.000 w1"},
-      {kSydney, Time(2024, 4, 7, 2, 30), "2024-04-06 15:30:00.000 w6"},
-      {kSydney, Time(2024, 10, 6, 2, 30), "2024-10-05 15:30:00.000 w6"},
-      {kNewYork, Time(2024, 11, 3, 1, 30), "2024-11-03 05:30:00.000 w0"},
-      {kBerlin, Time(2024, 2, 30, 0, 0), nullptr},
+      {kBerlin, MakeSystemTime(2024, 10, 27, 2, 30), "2024-10-27 00:30:00.000 w0"},
+      {kBerlin, MakeSystemTime(2024, 10, 27, 3, 0), "2024-10-27 02:00:00.000 w0"},
+      {kSydney, MakeSystemTime(2024, 1, 1, 11, 0), "2024-01-01 00:00:00.000 w1"},
+      {kSydney, MakeSystemTime(2024, 4, 7, 2, 30), "2024-04-06 15:30:00.000 w6"},
+      {kSydney, MakeSystemTime(2024, 10, 6, 2, 30), "2024-10-05 15:30:00.000 w6"},
+      {kNewYork, MakeSystemTime(2024, 11, 3, 1, 30), "2024-11-03 05:30:00.000 w0"},
+      {kBerlin, MakeSystemTime(2024, 2, 30, 0, 0), nullptr},
   };
   CheckConversions(rows, std::size(rows), true);
 }
@@ -227,17 +217,17 @@ TEST(RuleEngineTest, WeekOfMonthAndAbsoluteDates) {
   TIME_ZONE_INFORMATION zone{};
   zone.Bias = -60;
   zone.DaylightBias = -60;
-  zone.DaylightDate = Time(0, 3, 4, 2, 0);  // wDay: the week
-  zone.StandardDate = Time(0, 10, 5, 3, 0);
+  zone.DaylightDate = MakeSystemTime(0, 3, 4, 2, 0);  // wDay: the week
+  zone.StandardDate = MakeSystemTime(0, 10, 5, 3, 0);
   SYSTEMTIME out{};
   struct Row {
     SYSTEMTIME utc;
     int expectedHour;
   };
-  const Row rows[] = {{Time(2024, 3, 24, 0, 59), 1},
-                      {Time(2024, 3, 24, 1, 0), 3},
-                      {Time(2025, 3, 23, 1, 0), 3},
-                      {Time(2025, 3, 22, 1, 0), 2}};
+  const Row rows[] = {{MakeSystemTime(2024, 3, 24, 0, 59), 1},
+                      {MakeSystemTime(2024, 3, 24, 1, 0), 3},
+                      {MakeSystemTime(2025, 3, 23, 1, 0), 3},
+                      {MakeSystemTime(2025, 3, 22, 1, 0), 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(Text(row.utc));
     ASSERT_NE(CTimeZone::SystemTimeToTzSpecificLocalTime(&zone, &row.utc, &out), 0);
@@ -245,10 +235,10 @@ TEST(RuleEngineTest, WeekOfMonthAndAbsoluteDates) {
   }
 
   // Absolute dates (wYear set) happen once: daylight time only in 2024.
-  zone.DaylightDate = Time(2024, 5, 1, 0, 0);
-  zone.StandardDate = Time(2024, 9, 1, 0, 0);
-  const SYSTEMTIME inside = Time(2024, 6, 1, 0, 0), before = Time(2024, 4, 30, 0, 0),
-                   nextYear = Time(2025, 6, 1, 0, 0);
+  zone.DaylightDate = MakeSystemTime(2024, 5, 1, 0, 0);
+  zone.StandardDate = MakeSystemTime(2024, 9, 1, 0, 0);
+  const SYSTEMTIME inside = MakeSystemTime(2024, 6, 1, 0, 0), before = MakeSystemTime(2024, 4, 30, 0, 0),
+                   nextYear = MakeSystemTime(2025, 6, 1, 0, 0);
   ASSERT_NE(CTimeZone::SystemTimeToTzSpecificLocalTime(&zone, &inside, &out), 0);
   EXPECT_EQ(out.wHour, 2);
   ASSERT_NE(CTimeZone::SystemTimeToTzSpecificLocalTime(&zone, &before, &out), 0);
@@ -258,19 +248,20 @@ TEST(RuleEngineTest, WeekOfMonthAndAbsoluteDates) {
 }
 
 TEST(RuleEngineTest, RecordsWithoutDaylightSavingAndMalformedRecords) {
-  const SYSTEMTIME summer = Time(2024, 7, 1, 12, 0);
+  const SYSTEMTIME summer = MakeSystemTime(2024, 7, 1, 12, 0);
   SYSTEMTIME out{};
   TIME_ZONE_INFORMATION zone{};
   zone.Bias = 300;
   zone.StandardBias = 30;
   zone.DaylightBias = -60;
-  zone.DaylightDate = Time(0, 3, 2, 2, 0);  // ignored: StandardDate month 0
+  zone.DaylightDate = MakeSystemTime(0, 3, 2, 2, 0);  // ignored: StandardDate month 0
   ASSERT_NE(CTimeZone::SystemTimeToTzSpecificLocalTime(&zone, &summer, &out), 0);
   EXPECT_EQ(Text(out), "2024-07-01 06:30:00.000 w1");
 
-  const SYSTEMTIME goodRule = Time(0, 11, 1, 2, 0);
-  const SYSTEMTIME badRules[] = {Time(0, 13, 1, 2, 0), Time(0, 11, 0, 2, 0), Time(0, 11, 6, 2, 0),
-                                 Time(0, 11, 1, 24, 0), Time(2023, 2, 29, 0, 0)};
+  const SYSTEMTIME goodRule = MakeSystemTime(0, 11, 1, 2, 0);
+  const SYSTEMTIME badRules[] = {MakeSystemTime(0, 13, 1, 2, 0), MakeSystemTime(0, 11, 0, 2, 0),
+                                 MakeSystemTime(0, 11, 6, 2, 0), MakeSystemTime(0, 11, 1, 24, 0),
+                                 MakeSystemTime(2023, 2, 29, 0, 0)};
   for (const SYSTEMTIME& bad : badRules) {
     SCOPED_TRACE(RuleText(bad));
     zone.StandardDate = bad;
@@ -278,7 +269,7 @@ TEST(RuleEngineTest, RecordsWithoutDaylightSavingAndMalformedRecords) {
     zone.StandardDate = goodRule;
     zone.DaylightDate = bad;
     EXPECT_EQ(CTimeZone::TzSpecificLocalTimeToSystemTime(&zone, &summer, &out), 0);
-    zone.DaylightDate = Time(0, 3, 2, 2, 0);
+    zone.DaylightDate = MakeSystemTime(0, 3, 2, 2, 0);
   }
   SYSTEMTIME weekday = goodRule;
   weekday.wDayOfWeek = 7;
@@ -291,8 +282,8 @@ TEST(RuleEngineTest, RecordsWithoutDaylightSavingAndMalformedRecords) {
 // Any biases and the ends of the range: results that fall outside it fail,
 // and no arithmetic on the way leaves the 64-bit range.
 TEST(RuleEngineTest, ExtremeBiasesAndTheEndsOfTheRange) {
-  const SYSTEMTIME last = Time(30827, 12, 31, 23, 30);
-  const SYSTEMTIME first = Time(1601, 1, 1, 0, 30);
+  const SYSTEMTIME last = MakeSystemTime(30827, 12, 31, 23, 30);
+  const SYSTEMTIME first = MakeSystemTime(1601, 1, 1, 0, 30);
   SYSTEMTIME out{};
   TIME_ZONE_INFORMATION berlin = Zone(kBerlin);
   EXPECT_EQ(CTimeZone::SystemTimeToTzSpecificLocalTime(&berlin, &last, &out), 0);

@@ -27,6 +27,7 @@ namespace differential {
 
 namespace {
 
+using testsupport::MakeSystemTime;
 using testsupport::U8;
 using testsupport::W;
 using zorvplatform::CTimeStamp;
@@ -47,14 +48,6 @@ class Random {
   std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
 };
 
-SYSTEMTIME Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y), st.wMonth = static_cast<WORD>(mo), st.wDay = static_cast<WORD>(d);
-  st.wHour = static_cast<WORD>(h), st.wMinute = static_cast<WORD>(mi), st.wSecond = static_cast<WORD>(s);
-  st.wMilliseconds = static_cast<WORD>(ms);
-  return st;
-}
-
 // Mostly valid fields, with edges and out-of-range values mixed in.
 SYSTEMTIME RandomTime(Random& r, int first_year, int last_year) {
   static const int kEdgeYears[] = {1600, 1601, 1602, 1899,  1900,  1970, 2000,
@@ -62,9 +55,10 @@ SYSTEMTIME RandomTime(Random& r, int first_year, int last_year) {
   int year = r.Below(4) == 0 ? kEdgeYears[r.Below(std::size(kEdgeYears))]
                              : first_year + static_cast<int>(r.Below(last_year - first_year + 1));
   bool wild = r.Below(5) == 0;
-  return Time(year, wild ? r.Below(14) : 1 + r.Below(12), wild ? r.Below(33) : 1 + r.Below(28 + r.Below(4)),
-              wild ? r.Below(25) : r.Below(24), wild ? r.Below(61) : r.Below(60),
-              wild ? r.Below(61) : r.Below(60), wild ? r.Below(1001) : r.Below(1000));
+  return MakeSystemTime(year, wild ? r.Below(14) : 1 + r.Below(12),
+                        wild ? r.Below(33) : 1 + r.Below(28 + r.Below(4)), wild ? r.Below(25) : r.Below(24),
+                        wild ? r.Below(61) : r.Below(60), wild ? r.Below(61) : r.Below(60),
+                        wild ? r.Below(1001) : r.Below(1000));
 }
 
 TIME_ZONE_INFORMATION Zone(LONG bias, LONG daylight_bias, SYSTEMTIME standard, SYSTEMTIME daylight) {
@@ -78,7 +72,7 @@ TIME_ZONE_INFORMATION Zone(LONG bias, LONG daylight_bias, SYSTEMTIME standard, S
 
 // A rule date: month, weekday, week of the month (5: the last), hour.
 SYSTEMTIME Rule(int month, int weekday, int week, int hour, int year = 0) {
-  SYSTEMTIME st = Time(year, month, week, hour);
+  SYSTEMTIME st = MakeSystemTime(year, month, week, hour);
   st.wDayOfWeek = static_cast<WORD>(weekday);
   return st;
 }
@@ -91,7 +85,7 @@ std::vector<std::pair<std::string, TIME_ZONE_INFORMATION>> Zones() {
       {"india", Zone(-330, 0, SYSTEMTIME{}, SYSTEMTIME{})},
       {"half-hour-dst", Zone(-570, -30, Rule(4, 0, 1, 3), Rule(10, 0, 1, 2))},
       {"late-change", Zone(180, -60, Rule(2, 6, 3, 23), Rule(11, 6, 1, 23))},
-      {"dated-2024", Zone(-60, -60, Time(2024, 10, 27, 3), Time(2024, 3, 31, 2))},
+      {"dated-2024", Zone(-60, -60, MakeSystemTime(2024, 10, 27, 3), MakeSystemTime(2024, 3, 31, 2))},
   };
 }
 
@@ -173,8 +167,8 @@ Vectors Generate() {
   Random r;
   for (int i = 0; i < 4000; ++i) v.natural.emplace_back(RandomName(r), RandomName(r));
   for (int i = 0; i < 2000; ++i) v.to_ticks.push_back(RandomTime(r, 1601, 30827));
-  v.to_ticks.push_back(Time(1601, 1, 1));
-  v.to_ticks.push_back(Time(30827, 12, 31, 23, 59, 59, 999));
+  v.to_ticks.push_back(MakeSystemTime(1601, 1, 1));
+  v.to_ticks.push_back(MakeSystemTime(30827, 12, 31, 23, 59, 59, 999));
   for (int i = 0; i < 2000; ++i) v.from_ticks.push_back(r.Next64() % 0x7FFF35F4F06C58F1ULL);
   for (int i = 0; i < 1500; ++i) v.to_ole.push_back(RandomTime(r, 1601, 9999));
   for (int i = 0; i < 1500; ++i) {
@@ -192,12 +186,12 @@ Vectors Generate() {
       for (const SYSTEMTIME& rule : {info.StandardDate, info.DaylightDate}) {
         if (rule.wMonth == 0) continue;
         for (int day = 1; day <= 31; ++day) {
-          SYSTEMTIME probe = Time(year, rule.wMonth, day, 12);
+          SYSTEMTIME probe = MakeSystemTime(year, rule.wMonth, day, 12);
           CTimeStamp valid(probe);
           if (valid.GetFileTime().dwHighDateTime == 0 && valid.GetFileTime().dwLowDateTime == 0) continue;
           if (r.Below(4) != 0) continue;  // a sample of the month's days
           for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
-            SYSTEMTIME t = Time(year, rule.wMonth, day, minutes / 60, minutes % 60);
+            SYSTEMTIME t = MakeSystemTime(year, rule.wMonth, day, minutes / 60, minutes % 60);
             v.zones.push_back({name, info, t, true});
             v.zones.push_back({name, info, t, false});
           }

@@ -118,6 +118,21 @@ std::string Hex16(zorvplatform::WStringView units);
 std::string U8(const CString& text);
 CString W(const std::string& utf8);
 
+// SYSTEMTIME fields as given (out-of-range values too); the day of the week
+// stays 0.
+inline SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                 int milliseconds = 0) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(year);
+  st.wMonth = static_cast<WORD>(month);
+  st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
+  st.wMinute = static_cast<WORD>(minute);
+  st.wSecond = static_cast<WORD>(second);
+  st.wMilliseconds = static_cast<WORD>(milliseconds);
+  return st;
+}
+
 }  // namespace testsupport
 
 // Pins the system zone with TZ for the rest of the scope, or skips the test

@@ -5,14 +5,14 @@
 #include <windows.h>
 
 #include "platform/os/win32/system_path.h"
+#include "platform/os/win32/win_file.h"
 
 namespace zorvplatform::os {
 
+using win32::IsSystemName;
+using win32::LastError;
+
 namespace {
-
-Status LastError() { return Status(static_cast<ErrorCode>(GetLastError())); }
-
-bool IsSystemName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 bool IsDotOrDotDot(const WCHAR* name) {
   return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));

@@ -6,18 +6,12 @@
 
 #include "platform/os/win32/file_status.h"
 #include "platform/os/win32/system_path.h"
+#include "platform/os/win32/win_file.h"
 
 namespace zorvplatform::os {
 
-namespace {
-
-Status LastError() { return Status(static_cast<ErrorCode>(GetLastError())); }
-
-// A name that crosses the system boundary must not hold a zero unit: the
-// system would see only the text before it.
-bool IsSystemName(const std::string& path) { return path.find('\0') == std::string::npos; }
-
-}  // namespace
+using win32::IsSystemName;
+using win32::LastError;
 
 // ---- status
 
@@ -41,10 +35,10 @@ Result<FileStatus> PathStatus(const std::string& path, bool follow_links) {
   }
   FileStatus status;
   const bool ok = win32::StatusFromHandle(handle, !follow_links, status);
-  const DWORD error = GetLastError();
+  const Status failure = LastError();
   CloseHandle(handle);
   if (!ok) {
-    if (link && follow_links) return Status(static_cast<ErrorCode>(error));
+    if (link && follow_links) return failure;
     status = win32::StatusFromAttributes(data);
     if (follow_links) status.is_link = false;
   }
@@ -76,7 +70,7 @@ Status SetWritable(const std::string& path, bool writable) {
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+using win32::IsSeparator;
 
 // The root of an absolute path: "C:\" of "C:\a\b", "\\server\share\" of
 // "\\server\share\a"; empty when the path is not absolute.

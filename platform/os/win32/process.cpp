@@ -6,6 +6,7 @@
 #include <bcrypt.h>
 
 #include "platform/os/win32/text_conversion.h"
+#include "platform/os/win32/win_file.h"
 
 namespace zorvplatform::os {
 
@@ -13,7 +14,7 @@ Result<std::string> ExecutablePath() {
   WString path(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return Status(static_cast<ErrorCode>(GetLastError()));
+    if (n == 0) return win32::LastError();
     // A full buffer may hold a cut name: try again with a larger one.
     if (n < path.size()) {
       path.resize(n);

@@ -1,16 +1,25 @@
 // Windows backend: a UTF-8 path in the form the wide system calls take. A
 // path too long for the classic limit is made absolute and given the "\\?\"
 // prefix (which turns off the 260-unit limit), so a long path reaches the
-// system whole instead of failing or being cut.
+// system whole instead of failing or being cut. Also what the backend's path
+// code shares: the separators and the names the system takes.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/os/win32/text_conversion.h"
 
 namespace zorvplatform::os::win32 {
+
+// A name that crosses the system boundary must not hold a zero unit: the
+// system would see only the text before it.
+inline bool IsSystemName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+// Either separator the system takes in a path.
+inline bool IsSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
 
 // Room for the "\*" of a search pattern and the 8.3 name CreateDirectoryW
 // keeps free below MAX_PATH.
@@ -33,8 +42,6 @@ inline WString SystemPath(const std::string& path) {
 }
 
 namespace detail {
-
-inline bool IsSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
 
 inline WCHAR Upper(WCHAR c) { return c >= L'a' && c <= L'z' ? static_cast<WCHAR>(c - L'a' + L'A') : c; }
 
@@ -73,7 +80,7 @@ inline bool NamesAFile(const std::string& path) {
   WStringView last;  // empty when the path ends in a separator
   for (;;) {
     std::size_t end = start;
-    while (end < view.size() && !detail::IsSeparator(view[end])) ++end;
+    while (end < view.size() && !IsSeparator(view[end])) ++end;
     last = view.substr(start, end - start);
     if (!last.empty() && last != L"." && last != L".." && (last.back() == L'.' || last.back() == L' '))
       return false;

@@ -9,8 +9,12 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/os/win32/win_file.h"
+
 namespace zorvplatform::os {
 namespace {
+
+using win32::LastError;
 
 // Entries created, deleted or renamed, and data written, with the creation
 // time for the plain signal.
@@ -143,7 +147,7 @@ class DirectoryReadWatcher final : public TreeWatcher {
 Result<std::unique_ptr<DirectoryChangeSignal>> DirectoryChangeSignal::Open(WStringView directory) {
   WString path = ZeroTerminated(directory);
   HANDLE handle = FindFirstChangeNotificationW(path.c_str(), FALSE, kSignalFilter);
-  if (handle == INVALID_HANDLE_VALUE) return Status(static_cast<ErrorCode>(GetLastError()));
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
   return std::unique_ptr<DirectoryChangeSignal>(new ChangeNotificationSignal(handle));
 }
 
@@ -152,15 +156,15 @@ Result<std::unique_ptr<TreeWatcher>> TreeWatcher::Start(WStringView root, Scope 
   HANDLE directory =
       CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return Status(static_cast<ErrorCode>(GetLastError()));
+  if (directory == INVALID_HANDLE_VALUE) return LastError();
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) {
-    ErrorCode error = static_cast<ErrorCode>(GetLastError());
+    const Status failure = LastError();
     CloseHandle(directory);
-    return Status(error);
+    return failure;
   }
   auto watcher = std::make_unique<DirectoryReadWatcher>(directory, event, scope == Scope::Subtree);
-  if (!watcher->Queue()) return Status(static_cast<ErrorCode>(GetLastError()));
+  if (!watcher->Queue()) return LastError();
   return std::unique_ptr<TreeWatcher>(std::move(watcher));
 }
 

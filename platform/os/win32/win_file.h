@@ -1,5 +1,5 @@
-// Windows backend: what its file code shares about handles, paths and
-// positioned reads and writes.
+// Windows backend: what its file code shares about handles, errors, paths
+// and positioned reads and writes.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +24,8 @@ inline FileHandle HandleOf(HANDLE handle) {
   return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle));
 }
 
+// The calling thread's last system error as a Status; a failure that left no
+// code is a general failure, never a success.
 inline Status LastError() {
   const DWORD error = ::GetLastError();
   return Status(error == 0 ? ERROR_GEN_FAILURE : static_cast<ErrorCode>(error));

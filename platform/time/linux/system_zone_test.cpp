@@ -21,21 +21,11 @@
 namespace zorvplatform {
 namespace {
 
+using testsupport::MakeSystemTime;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 using tziftesting::BuildTzif;
 using tziftesting::TzifParts;
-
-SYSTEMTIME Fields(int year, int month, int day, int hour, int minute) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  st.wMinute = static_cast<WORD>(minute);
-  st.wDayOfWeek = static_cast<WORD>(calendar::DayOfWeek(year, month, day));
-  return st;
-}
 
 std::string Text(const SYSTEMTIME& st) {
   char text[32];
@@ -102,7 +92,7 @@ TEST_F(SystemZoneTest, ReadsTzAsTheCLibraryDoesAndSeesEveryChange) {
       {"Test", "2024-07-01 12:00", "2024-01-15 12:00"},  // a folder
       {"Test/Berlin", "2024-07-01 14:00", "2024-01-15 13:00"},
   };
-  const SYSTEMTIME summer = Fields(2024, 7, 1, 12, 0), winter = Fields(2024, 1, 15, 12, 0);
+  const SYSTEMTIME summer = MakeSystemTime(2024, 7, 1, 12, 0), winter = MakeSystemTime(2024, 1, 15, 12, 0);
   for (const Row& row : rows) {
     SCOPED_TRACE("TZ=" + row.tz);
     ScopedEnv tz("TZ", row.tz.c_str());
@@ -118,7 +108,7 @@ TEST_F(SystemZoneTest, ReadsTzAsTheCLibraryDoesAndSeesEveryChange) {
 // and went, removed, replaced by putenv, and a putenv string edited in place.
 TEST_F(SystemZoneTest, SeesTzChangedInAnyWay) {
   static char entry[] = "TZ=JST-9";
-  const SYSTEMTIME utc = Fields(2024, 1, 15, 12, 0);
+  const SYSTEMTIME utc = MakeSystemTime(2024, 1, 15, 12, 0);
   ScopedEnv keep("TZ", nullptr);
   ScopedEnv other("SYSTEM_ZONE_TEST", "1");
   ScopedEnv tzdir("TZDIR", nullptr);
@@ -144,7 +134,7 @@ TEST_F(SystemZoneTest, SeesAChangedZoneFolder) {
   std::filesystem::create_directories(other.Path("Test"));
   other.WriteFile("Test/Berlin", FixedZone(3 * 3600, "<+03>-3"));
   ScopedEnv tz("TZ", "Test/Berlin");
-  const SYSTEMTIME winter = Fields(2024, 1, 15, 12, 0);
+  const SYSTEMTIME winter = MakeSystemTime(2024, 1, 15, 12, 0);
   EXPECT_EQ(ToLocal(winter), "2024-01-15 13:00");
   ScopedEnv dir("TZDIR", other.path().c_str());
   EXPECT_EQ(ToLocal(winter), "2024-01-15 15:00");
@@ -160,16 +150,17 @@ TEST_F(SystemZoneTest, RuleStringKeepsSkippedAndRepeatedHours) {
     const char* utc;
   };
   const Row rows[] = {
-      {Fields(2024, 3, 31, 2, 30), "2024-03-31 00:30"},   // skipped: daylight time
-      {Fields(2024, 10, 27, 2, 30), "2024-10-27 00:30"},  // repeated: first
-      {Fields(2024, 10, 27, 3, 30), "2024-10-27 02:30"}, {Fields(2150, 10, 25, 2, 30), "2150-10-25 00:30"},
-      {Fields(1700, 3, 28, 2, 30), "1700-03-28 00:30"},
+      {MakeSystemTime(2024, 3, 31, 2, 30), "2024-03-31 00:30"},   // skipped: daylight time
+      {MakeSystemTime(2024, 10, 27, 2, 30), "2024-10-27 00:30"},  // repeated: first
+      {MakeSystemTime(2024, 10, 27, 3, 30), "2024-10-27 02:30"},
+      {MakeSystemTime(2150, 10, 25, 2, 30), "2150-10-25 00:30"},
+      {MakeSystemTime(1700, 3, 28, 2, 30), "1700-03-28 00:30"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Text(row.local));
     EXPECT_EQ(ToUtc(row.local), row.utc);
   }
-  EXPECT_EQ(ToLocal(Fields(2150, 7, 1, 12, 0)), "2150-07-01 14:00");
+  EXPECT_EQ(ToLocal(MakeSystemTime(2150, 7, 1, 12, 0)), "2150-07-01 14:00");
 }
 
 // The zone's rule holds through the last valid year, in both directions.
@@ -180,13 +171,13 @@ TEST_F(SystemZoneTest, DaylightSavingHoldsThroughTheLastValidYear) {
     const char* local;
   };
   const Row rows[] = {
-      {"EST5EDT,M3.2.0,M11.1.0", Fields(30000, 7, 1, 12, 0), "30000-07-01 08:00"},
-      {"EST5EDT,M3.2.0,M11.1.0", Fields(30000, 1, 1, 12, 0), "30000-01-01 07:00"},
-      {"EST5EDT,M3.2.0,M11.1.0", Fields(30827, 7, 1, 12, 0), "30827-07-01 08:00"},
-      {"EST5EDT,M3.2.0,M11.1.0", Fields(30827, 12, 31, 23, 0), "30827-12-31 18:00"},
-      {"AEST-10AEDT,M10.1.0,M4.1.0/3", Fields(30000, 7, 1, 12, 0), "30000-07-01 22:00"},
-      {"AEST-10AEDT,M10.1.0,M4.1.0/3", Fields(30500, 1, 10, 12, 0), "30500-01-10 23:00"},
-      {"Test/Berlin", Fields(30827, 7, 1, 12, 0), "30827-07-01 14:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", MakeSystemTime(30000, 7, 1, 12, 0), "30000-07-01 08:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", MakeSystemTime(30000, 1, 1, 12, 0), "30000-01-01 07:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", MakeSystemTime(30827, 7, 1, 12, 0), "30827-07-01 08:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", MakeSystemTime(30827, 12, 31, 23, 0), "30827-12-31 18:00"},
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", MakeSystemTime(30000, 7, 1, 12, 0), "30000-07-01 22:00"},
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", MakeSystemTime(30500, 1, 10, 12, 0), "30500-01-10 23:00"},
+      {"Test/Berlin", MakeSystemTime(30827, 7, 1, 12, 0), "30827-07-01 14:00"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.tz) + " " + Text(row.utc));
@@ -223,7 +214,7 @@ TEST_F(SystemZoneTest, ReplacedZoneFileIsSeenWhileThreadsConvert) {
   const std::string path = tmp_.Path("zone");
   tmp_.WriteFile("zone", FixedZone(3600, "<+01>-1"));
   ScopedEnv tz("TZ", path.c_str());
-  const SYSTEMTIME utc = Fields(2024, 1, 15, 12, 0);
+  const SYSTEMTIME utc = MakeSystemTime(2024, 1, 15, 12, 0);
   ASSERT_EQ(ToLocal(utc), "2024-01-15 13:00");
 
   std::atomic<int> wrong{0}, switched{0};

@@ -22,6 +22,7 @@
 
 namespace {
 
+using testsupport::MakeSystemTime;
 using testsupport::ScopedEnv;
 using testsupport::ScopedTZ;
 using testsupport::TempDir;
@@ -30,16 +31,6 @@ using testsupport::W;
 using tziftesting::BerlinParts;
 using tziftesting::BuildTzif;
 using tziftesting::TzifParts;
-
-SYSTEMTIME Time(int y, int mo, int d, int h, int mi) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(y);
-  t.wMonth = static_cast<WORD>(mo);
-  t.wDay = static_cast<WORD>(d);
-  t.wHour = static_cast<WORD>(h);
-  t.wMinute = static_cast<WORD>(mi);
-  return t;
-}
 
 std::string Text(const SYSTEMTIME& t) {
   char text[64];
@@ -333,7 +324,7 @@ TEST(TimeZoneCatalogueTest, KeysOfEitherFormFindAZoneAndEachZoneGivesBoth) {
   ASSERT_TRUE(zones.GetTimeZoneInfo(_T("W. Europe Standard Time"), byWindows));
   ASSERT_TRUE(zones.GetTimeZoneInfo(_T("Europe/Berlin"), byIana));
   EXPECT_EQ(std::memcmp(&byWindows, &byIana, sizeof byIana), 0);
-  SYSTEMTIME time = Time(2024, 7, 1, 12, 0);
+  SYSTEMTIME time = MakeSystemTime(2024, 7, 1, 12, 0);
   ASSERT_TRUE(zones.ConvertUTCTimeToLocal(time, _T("FLE Standard Time"), true));
   EXPECT_EQ(Text(time), "2024-07-01 15:00:00");
 }
@@ -361,7 +352,7 @@ TEST(TimeZoneCatalogueTest, EveryLinkOfTheDatabaseFindsItsZone) {
     CString key;
     ASSERT_TRUE(zones.GetTimeZoneIanaKey(W(link), key));
     EXPECT_EQ(U8(key), zone);
-    for (const SYSTEMTIME& utc : {Time(2026, 1, 15, 12, 0), Time(2026, 7, 15, 12, 0)}) {
+    for (const SYSTEMTIME& utc : {MakeSystemTime(2026, 1, 15, 12, 0), MakeSystemTime(2026, 7, 15, 12, 0)}) {
       SYSTEMTIME viaLink = utc, viaZone = utc;
       ASSERT_TRUE(zones.ConvertUTCTimeToLocal(viaLink, W(link), true));
       ASSERT_TRUE(zones.ConvertUTCTimeToLocal(viaZone, W(zone), true));
@@ -401,17 +392,17 @@ TEST(TimeZoneCatalogueTest, ConvertsWithAKeyWithAndWithoutDaylightSaving) {
     const char* out;  // nullptr: fails and leaves the time alone
   };
   const Row rows[] = {
-      {"Test/Berlin", Time(2024, 7, 1, 12, 0), false, true, "2024-07-01 14:00:00"},
-      {"Test/Berlin", Time(2024, 7, 1, 12, 0), false, false, "2024-07-01 13:00:00"},
-      {"Test/Berlin", Time(2024, 1, 1, 12, 0), false, true, "2024-01-01 13:00:00"},
-      {"Test/Berlin", Time(2024, 7, 1, 14, 0), true, true, "2024-07-01 12:00:00"},
-      {"Test/Berlin", Time(2024, 7, 1, 14, 0), true, false, "2024-07-01 13:00:00"},
-      {"Test/Sydney", Time(2024, 1, 1, 0, 0), false, true, "2024-01-01 11:00:00"},
-      {"Test/Kolkata", Time(2024, 7, 1, 0, 0), false, true, "2024-07-01 05:30:00"},
-      {"Test/Kolkata", Time(2024, 7, 1, 5, 30), true, true, "2024-07-01 00:00:00"},
-      {"test/berlin", Time(2024, 7, 1, 12, 0), false, true, nullptr},
-      {"Test/Missing", Time(2024, 7, 1, 12, 0), true, true, nullptr},
-      {"Test/Berlin", Time(2024, 2, 30, 12, 0), false, true, nullptr},
+      {"Test/Berlin", MakeSystemTime(2024, 7, 1, 12, 0), false, true, "2024-07-01 14:00:00"},
+      {"Test/Berlin", MakeSystemTime(2024, 7, 1, 12, 0), false, false, "2024-07-01 13:00:00"},
+      {"Test/Berlin", MakeSystemTime(2024, 1, 1, 12, 0), false, true, "2024-01-01 13:00:00"},
+      {"Test/Berlin", MakeSystemTime(2024, 7, 1, 14, 0), true, true, "2024-07-01 12:00:00"},
+      {"Test/Berlin", MakeSystemTime(2024, 7, 1, 14, 0), true, false, "2024-07-01 13:00:00"},
+      {"Test/Sydney", MakeSystemTime(2024, 1, 1, 0, 0), false, true, "2024-01-01 11:00:00"},
+      {"Test/Kolkata", MakeSystemTime(2024, 7, 1, 0, 0), false, true, "2024-07-01 05:30:00"},
+      {"Test/Kolkata", MakeSystemTime(2024, 7, 1, 5, 30), true, true, "2024-07-01 00:00:00"},
+      {"test/berlin", MakeSystemTime(2024, 7, 1, 12, 0), false, true, nullptr},
+      {"Test/Missing", MakeSystemTime(2024, 7, 1, 12, 0), true, true, nullptr},
+      {"Test/Berlin", MakeSystemTime(2024, 2, 30, 12, 0), false, true, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.key) + " " + Text(row.in) + (row.toUtc ? " to UTC" : " to local") +
@@ -455,7 +446,7 @@ TEST(TimeZoneCatalogueTest, CopiesAreDeepAndIndependent) {
 TEST(TimeZoneCatalogueTest, NullZoneIsTheSystemZone) {
   ZoneFolder folder;
   folder.WriteStandard();
-  const SYSTEMTIME summer = Time(2024, 7, 1, 12, 0);
+  const SYSTEMTIME summer = MakeSystemTime(2024, 7, 1, 12, 0);
   struct Row {
     const char* tz;
     const char* local;
