@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "libplatform/utf8_string.h"
+#include "platform/base/utf8_sequence.h"
 #include "platform/core/byte_order_mark.h"
 #include "platform/core/little_endian.h"
-#include "platform/core/utf8_sequence.h"
 #include "platform/ini/ini_model.h"
 
 namespace zorvplatform::ini_detail {

@@ -1,4 +1,4 @@
-#include "platform/core/utf8_sequence.h"
+#include "platform/base/utf8_sequence.h"
 
 #include <cstring>
 #include <memory>
