@@ -14,9 +14,9 @@
 #define PLATFORM_UTF8_SSSE3 0
 #endif
 
+#include "platform/base/little_endian.h"
 #include "platform/base/utf8_internal.h"
 #include "platform/base/utf8_sequence.h"
-#include "platform/core/little_endian.h"
 
 namespace zorvplatform::utf8 {
 

@@ -19,7 +19,7 @@
 #include "libplatform/utf8_string.h"
 #include "platform/base/utf8_internal.h"
 #include "platform/base/utf8_sequence.h"
-#include "platform/core/little_endian.h"
+#include "platform/base/little_endian.h"
 #include "platform/text/case_tables.h"
 #include "platform/text/utf8_internal.h"
 

@@ -13,8 +13,8 @@
 #include <unordered_map>
 
 #include "platform/base/utf8_sequence.h"
-#include "platform/core/byte_order_mark.h"
-#include "platform/core/little_endian.h"
+#include "platform/base/byte_order_mark.h"
+#include "platform/base/little_endian.h"
 #include "platform/os/file.h"
 #include "platform/os/linux/text_file.h"
 
