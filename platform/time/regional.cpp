@@ -9,7 +9,7 @@
 
 #include "libplatform/time.h"
 #include "platform/base/byte_order_mark.h"
-#include "platform/ini/ini_parse.h"
+#include "platform/base/ini_lines.h"
 #include "platform/os/regional_source.h"
 
 namespace zorvplatform {
@@ -67,22 +67,14 @@ class IntlCollector {
   bool inIntl_ = false;
 };
 
-// The [intl] values of the profile override, read with the INI parser line
-// by line, so that a line it finds malformed is skipped and the rest still
-// counts.
+// The [intl] values of the profile override, read with the INI line grammar
+// line by line, so that a line it finds malformed is skipped and the rest
+// still counts.
 std::map<zorvplatform::WString, zorvplatform::WString> ReadProfile() {
   std::map<zorvplatform::WString, zorvplatform::WString> values;
   const zorvplatform::WString text = DecodeProfile(os::RegionalProfileBytes());
   IntlCollector collector(values);
-  bool inSection = false;
-  const WCHAR* line = text.data();
-  const WCHAR* const end = line + text.size();
-  while (line < end) {
-    const WCHAR* stop = std::find(line, end, _T('\n'));
-    if (stop < end) ++stop;
-    ini_detail::ParseLines(line, std::find(line, stop, WCHAR(0)), collector, inSection);
-    line = stop;
-  }
+  lines::ParseEachLine(text.data(), text.data() + text.size(), collector);
   return values;
 }
 
