@@ -7,8 +7,8 @@
 #include <string>
 
 #include "libplatform/utf8_string.h"
+#include "platform/base/utf8_internal.h"
 #include "platform/text/case_tables.h"
-#include "platform/text/utf8_internal.h"
 
 namespace {
 

@@ -2,14 +2,11 @@
 #include "platform/os/file.h"
 
 #include "libplatform/core.h"
+#include "platform/base/native_name.h"
 
 namespace os = zorvplatform::os;
 
 namespace {
-
-std::string Native(const WCHAR* path) {
-  return zorvplatform::NameToUtf8({path == nullptr ? _T("") : path, zorvplatform::TextLength(path)});
-}
 
 os::OpenRequest RequestFor(UINT flags) {
   os::OpenRequest r;
@@ -72,7 +69,7 @@ BOOL CFile::Open(const WCHAR* path, UINT flags, CFileException* error) {
   m_strFileName = path;
   os::Result<zorvplatform::FileHandle> opened =
       path == nullptr || *path == 0 ? os::Result<zorvplatform::FileHandle>(os::Status(os::kErrorNotFound))
-                                    : os::OpenShared(Native(path), RequestFor(flags));
+                                    : os::OpenShared(zorvplatform::NativeName(path), RequestFor(flags));
   if (!opened) {
     if (error != nullptr) {
       error->m_cause = CFileException::OsErrorToException(opened.error());
@@ -155,11 +152,13 @@ void CFile::Abort() {
 }
 
 void CFile::Remove(const WCHAR* path) {
-  if (os::Status removed = os::RemoveFile(Native(path)); !removed)
+  if (os::Status removed = os::RemoveFile(zorvplatform::NativeName(path)); !removed)
     CFileException::ThrowOsError(removed.error(), path);
 }
 
 void CFile::Rename(const WCHAR* oldPath, const WCHAR* newPath) {
-  if (os::Status renamed = os::RenameFile(Native(oldPath), Native(newPath)); !renamed)
+  if (os::Status renamed =
+          os::RenameFile(zorvplatform::NativeName(oldPath), zorvplatform::NativeName(newPath));
+      !renamed)
     CFileException::ThrowOsError(renamed.error(), oldPath);
 }

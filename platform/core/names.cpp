@@ -1,6 +1,6 @@
 // Lossless UTF-8 <-> UTF-16 for names that cross the system boundary.
 #include "libplatform/framework.h"
-#include "platform/core/utf8_sequence.h"
+#include "platform/base/utf8_sequence.h"
 
 namespace zorvplatform {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "libplatform/files.h"
+#include "platform/base/native_name.h"
 #include "platform/fs/file_names.h"
 #include "platform/os/file.h"
 #include "platform/os/file_info.h"
@@ -18,7 +19,7 @@ bool DirectoryExists(const WCHAR* path) {
   // One trailing separator goes (one only); a root keeps its own.
   const std::size_t root = os::DriveRootLength(p);
   if (p.size() > (root > 0 ? root : 1) && os::IsPathSeparator(p.back())) p.remove_suffix(1);
-  auto status = os::PathStatus(fs::Native(p));
+  auto status = os::PathStatus(NativeName(p));
   return status && status->is_directory;
 }
 
@@ -41,7 +42,7 @@ void CreatePath(const WCHAR* path) {
     missing.push_back(current);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (!os::IsPathSeparator(it->back())) (void)os::MakeDirectory(fs::Native(*it));
+    if (!os::IsPathSeparator(it->back())) (void)os::MakeDirectory(NativeName(*it));
 }
 
 int IsDirectoryEmpty(const WCHAR* path) {
@@ -58,7 +59,7 @@ int IsDirectoryEmpty(const WCHAR* path) {
 int DeleteDirectory(const CString& dir) {
   // An empty path would name the current directory: nothing is deleted.
   if (dir.IsEmpty()) return 1;
-  const std::string top = fs::Native(fs::WithoutTrailingSeparators(dir.View()));
+  const std::string top = NativeName(fs::WithoutTrailingSeparators(dir.View()));
   if (auto status = os::PathStatus(top, false); status && status->is_link) {
     (void)os::RemoveFile(top);  // the link goes; what it points to stays
     return 1;
@@ -69,7 +70,7 @@ int DeleteDirectory(const CString& dir) {
       return false;
     }
     bool OnDirectory(const WCHAR* path) override {
-      (void)os::RemoveEmptyDirectory(fs::Native(fs::View(path)));
+      (void)os::RemoveEmptyDirectory(NativeName(fs::View(path)));
       return false;
     }
   } callback;

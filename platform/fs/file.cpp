@@ -3,6 +3,7 @@
 #include "platform/os/file.h"
 
 #include "libplatform/files.h"
+#include "platform/base/native_name.h"
 #include "platform/fs/file_names.h"
 #include "platform/fs/search_pattern.h"
 #include "platform/os/directory.h"
@@ -17,7 +18,7 @@ FILETIME ToFileTime(const os::FileStatus& status) {
   return FILETIME{static_cast<DWORD>(status.write_ticks), static_cast<DWORD>(status.write_ticks >> 32)};
 }
 
-bool Exists(zorvplatform::WStringView path) { return os::PathStatus(fs::Native(path)).ok(); }
+bool Exists(zorvplatform::WStringView path) { return os::PathStatus(NativeName(path)).ok(); }
 
 }  // namespace
 
@@ -46,20 +47,20 @@ bool FileExists(const WCHAR* path) {
 
 bool FileMove(const WCHAR* from, const WCHAR* to) {
   if (from == nullptr || to == nullptr) return false;
-  return os::MoveNoReplace(fs::Native(fs::View(from)), fs::Native(fs::View(to))).ok();
+  return os::MoveNoReplace(NativeName(fs::View(from)), NativeName(fs::View(to))).ok();
 }
 
 void FileDelete(const WCHAR* path) {
   // A read-only file goes too. Its read-only state is cleared only where the
   // system would refuse the deletion for it, and only on the name itself,
   // never on what a link points to.
-  if (FileExists(path)) (void)os::RemoveFileEvenIfReadOnly(fs::Native(fs::View(path)));
+  if (FileExists(path)) (void)os::RemoveFileEvenIfReadOnly(NativeName(fs::View(path)));
 }
 
 unsigned long long FileSize(const WCHAR* path) {
   zorvplatform::WStringView p = fs::View(path);
   if (p.empty()) return 0;
-  auto status = os::PathStatus(fs::Native(p));
+  auto status = os::PathStatus(NativeName(p));
   if (!status || status->is_directory) return 0;
   return status->size;
 }
@@ -69,7 +70,7 @@ namespace {
 // Gives or takes write permission when the file has the other state.
 void SetWritable(const WCHAR* path, bool writable) {
   if (!FileExists(path)) return;
-  const std::string native = fs::Native(fs::View(path));
+  const std::string native = NativeName(fs::View(path));
   auto status = os::PathStatus(native);
   if (status && status->owner_writable != writable) (void)os::SetWritable(native, writable);
 }
@@ -86,7 +87,7 @@ FILETIME GetLastModificationTime(const WCHAR* path) {
   std::size_t slash = fs::LastSeparator(p);
   zorvplatform::WStringView last = slash == zorvplatform::WStringView::npos ? p : p.substr(slash + 1);
   if (!fs::HasWildcards(last)) {
-    auto status = os::PathStatus(fs::Native(p));
+    auto status = os::PathStatus(NativeName(p));
     return status ? ToFileTime(*status) : FILETIME{0, 0};
   }
   // A folder that is a root keeps its separator.
@@ -94,9 +95,9 @@ FILETIME GetLastModificationTime(const WCHAR* path) {
                                      : slash == 0 || slash + 1 == os::DriveRootLength(p)
                                          ? p.substr(0, slash + 1)
                                          : p.substr(0, slash);
-  fs::NamePattern pattern(fs::Native(last));
+  fs::NamePattern pattern(NativeName(last));
   os::DirectoryReader reader;
-  (void)reader.Open(fs::Native(folder));
+  (void)reader.Open(NativeName(folder));
   os::DirectoryEntry entry;
   while (reader.Next(entry)) {
     if (!pattern.Matches(entry.name)) continue;

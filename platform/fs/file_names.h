@@ -13,9 +13,6 @@ inline zorvplatform::WStringView View(const WCHAR* text) {
   return text == nullptr ? zorvplatform::WStringView() : zorvplatform::WStringView(text, TextLength(text));
 }
 
-// The name as the system takes it (lossless UTF-8).
-inline std::string Native(zorvplatform::WStringView path) { return NameToUtf8(path); }
-
 // The path without its trailing separators, except that a drive root keeps
 // its own and a path of separators only keeps its first (the root).
 inline zorvplatform::WStringView WithoutTrailingSeparators(zorvplatform::WStringView path) {

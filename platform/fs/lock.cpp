@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "libplatform/files.h"
+#include "platform/base/native_name.h"
 #include "platform/fs/file_names.h"
 #include "platform/fs/lock_wait.h"
 #include "platform/os/file.h"
@@ -30,7 +31,7 @@ const char* CFileLock::failure::what() const noexcept { return "Unknown exceptio
 
 CFileLock::CFileLock(const WCHAR* path, bool wait) : m_impl(std::make_unique<Impl>()) {
   m_impl->path = CString(path) + _T(".lck");
-  const std::string native = fs::Native(m_impl->path.View());
+  const std::string native = NativeName(m_impl->path.View());
   const int attempts = fs::LockAttempts();
   for (int attempt = 1;; ++attempt) {
     auto held = os::TryLockFile(native);
@@ -45,6 +46,6 @@ CFileLock::CFileLock(const WCHAR* path, bool wait) : m_impl(std::make_unique<Imp
   }
 }
 
-CFileLock::~CFileLock() { os::ReleaseLockFile(fs::Native(m_impl->path.View()), m_impl->held); }
+CFileLock::~CFileLock() { os::ReleaseLockFile(NativeName(m_impl->path.View()), m_impl->held); }
 
 }  // namespace zorvplatform

@@ -1,7 +1,7 @@
 // Wildcard matching of file names.
 #include "platform/fs/search_pattern.h"
 
-#include "platform/core/utf8_sequence.h"
+#include "platform/base/utf8_sequence.h"
 
 namespace zorvplatform::fs {
 

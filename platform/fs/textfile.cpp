@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "libplatform/files.h"
+#include "platform/base/native_name.h"
 #include "platform/fs/file_names.h"
 #include "platform/os/file.h"
 
@@ -15,7 +16,7 @@ constexpr WCHAR kEndOfFile = 0xFFFF;
 
 FILE* OpenText(const CString& path, os::TextOpen mode, unsigned int bufferSize) {
   if (path.IsEmpty()) return nullptr;
-  FILE* stream = os::OpenTextStream(fs::Native(path.View()), mode);
+  FILE* stream = os::OpenTextStream(NativeName(path.View()), mode);
   if (stream == nullptr) return nullptr;
   // The C library allocates the buffer; it takes 2 bytes to INT_MAX, and a
   // stream of UTF-16 units wants an even count (some runtimes fail to read

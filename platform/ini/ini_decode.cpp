@@ -11,9 +11,8 @@
 #include <cstring>
 
 #include "libplatform/utf8_string.h"
-#include "platform/core/byte_order_mark.h"
-#include "platform/core/little_endian.h"
-#include "platform/core/utf8_sequence.h"
+#include "platform/base/byte_order_mark.h"
+#include "platform/base/utf8_sequence.h"
 #include "platform/ini/ini_model.h"
 
 namespace zorvplatform::ini_detail {
@@ -26,21 +25,18 @@ unsigned char* AllocateFileBytes(FileText& file, std::size_t length) {
 
 bool DecodeFileText(FileText& file, std::size_t length) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(file.bytes.get());
-  // bytes[length] and bytes[length + 1] are zero, so the first two bytes can
-  // always be looked at, and UTF-8 text always ends in a zero byte.
-  const ByteOrderMark mark = FindByteOrderMark(bytes, length);
-  if (mark.mark == TextMark::kUtf16Be) return false;
-  std::size_t start = mark.length;
-  bool utf16 =
-      mark.mark == TextMark::kUtf16Le || (mark.mark == TextMark::kNone && bytes[0] != 0 && bytes[1] == 0);
-  if (utf16) {
+  // bytes[length] and bytes[length + 1] are zero, so UTF-8 text always ends
+  // in a zero byte, and UTF-16 text with an odd final byte can be used where
+  // it lies.
+  const TextBytes t = ReadTextBytes(bytes, length, Utf16Guess::kZeroSecondByte);
+  if (t.encoding == TextEncoding::kUtf16Be) return false;
+  if (t.encoding == TextEncoding::kUtf16Le) {
     // An odd final byte is a unit whose high byte is the zero after the data.
-    std::size_t units = (length - start + 1) / 2;
-    const WCHAR* text = file.bytes.get() + start / 2;
+    std::size_t units = Utf16LeUnitCount(t);
+    const WCHAR* text = file.bytes.get() + t.mark.length / 2;
     if constexpr (std::endian::native != std::endian::little) {
       file.swapped.assign(units, _T('\0'));
-      const unsigned char* p = bytes + start;
-      for (std::size_t i = 0; i < units; ++i) file.swapped[i] = LoadLittleEndian16(p + 2 * i);
+      for (std::size_t i = 0; i < units; ++i) file.swapped[i] = Utf16LeUnit(t, i);
       text = file.swapped.data();
     }
     std::size_t n = 0;
@@ -51,7 +47,7 @@ bool DecodeFileText(FileText& file, std::size_t length) {
   }
   // CUtf8String's strict check decides; the text is decoded piece by piece
   // while it is parsed.
-  file.text8 = bytes + start;
+  file.text8 = t.text;
   file.size8 = std::strlen(reinterpret_cast<const char*>(file.text8));
   file.valid8 = CUtf8String::utf8_check(file.text8) == file.size8;
   return true;

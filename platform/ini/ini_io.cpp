@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "libplatform/files.h"
+#include "platform/base/native_name.h"
 #include "platform/ini/ini_model.h"
 #include "platform/ini/ini_sharing.h"
 #include "platform/os/file.h"
@@ -30,10 +31,6 @@ ScopedSharingTimeout::~ScopedSharingTimeout() { g_sharingTimeout.store(previous_
 
 namespace {
 
-std::string Native(const WCHAR* path) {
-  return zorvplatform::NameToUtf8(zorvplatform::ini_detail::ViewOf(path));
-}
-
 // Opens `path`, retrying every 10 ms while another user of the library holds
 // it with conflicting sharing, and throwing CException(sharingViolation) once
 // 10 s have passed. An open that finds the path renamed over meanwhile starts again,
@@ -42,7 +39,7 @@ std::string Native(const WCHAR* path) {
 bool OpenFileWithRetry(CFile& file, const WCHAR* path, UINT flags, int* cause = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   const auto limit = zorvplatform::ini_detail::SharingTimeout();
-  std::string native = Native(path);
+  std::string native = zorvplatform::NativeName(path);
   for (;;) {
     CFileException error;
     if (file.Open(path, flags, &error)) {
@@ -127,7 +124,7 @@ bool CIniFile::Save(CFile& file) const {
 }
 
 bool CIniFile::Save(const WCHAR* path) const {
-  const std::string native = Native(path);
+  const std::string native = zorvplatform::NativeName(path);
   try {
     // A path that another saver creates or removes meanwhile is looked at
     // again, a few times.

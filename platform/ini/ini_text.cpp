@@ -4,11 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/ini_lines.h"
 #include "platform/ini/ini_model.h"
-#include "platform/ini/ini_parse.h"
 
 namespace zorvplatform::ini_detail {
 namespace {
+
+using lines::ParseLines;
+using lines::ParseResult;
 
 // Stores what the lines say into a model, as FromText does.
 struct StoringVisitor {

@@ -17,8 +17,9 @@
 #endif
 
 #include "libplatform/utf8_string.h"
-#include "platform/core/little_endian.h"
-#include "platform/core/utf8_sequence.h"
+#include "platform/base/little_endian.h"
+#include "platform/base/utf8_internal.h"
+#include "platform/base/utf8_sequence.h"
 #include "platform/text/case_tables.h"
 #include "platform/text/utf8_internal.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/core/little_endian.h"
+#include "platform/base/little_endian.h"
 
 namespace {
 

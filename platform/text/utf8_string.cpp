@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/text/utf8_internal.h"
+#include "platform/base/utf8_sequence.h"
 
 // clang-format off
 const unsigned char CUtf8String::utf8_sequence_lengths[256] = {

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "libplatform/time.h"
-#include "platform/core/byte_order_mark.h"
-#include "platform/core/little_endian.h"
-#include "platform/ini/ini_parse.h"
+#include "platform/base/byte_order_mark.h"
+#include "platform/base/ini_lines.h"
 #include "platform/os/regional_source.h"
 
 namespace zorvplatform {
@@ -28,18 +27,19 @@ zorvplatform::WStringView Trimmed(zorvplatform::WStringView text) {
   return text;
 }
 
-// The file's text: UTF-16LE after a byte-order mark, else UTF-8 (a mark
-// skipped; bytes that are not UTF-8 kept losslessly).
+// The file's text: UTF-16LE after a byte-order mark (whole units: an odd
+// final byte is dropped), else UTF-8 (a UTF-8 mark skipped; bytes that are
+// not UTF-8 kept losslessly; a UTF-16BE mark is read as UTF-8 with the rest).
 zorvplatform::WString DecodeProfile(const std::string& bytes) {
-  const ByteOrderMark mark = FindByteOrderMark(bytes);
-  if (mark.mark == TextMark::kUtf16Le) {
+  const TextBytes t =
+      ReadTextBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), Utf16Guess::kNever);
+  if (t.encoding == TextEncoding::kUtf16Le) {
     zorvplatform::WString text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<WCHAR>(LoadLittleEndian16(&bytes[i]));
+    for (std::size_t k = 0; k < t.size / 2; ++k) text += static_cast<WCHAR>(Utf16LeUnit(t, k));
     return text;
   }
   std::string_view view(bytes);
-  if (mark.mark == TextMark::kUtf8) view.remove_prefix(3);
+  if (t.encoding == TextEncoding::kUtf8) view = {reinterpret_cast<const char*>(t.text), t.size};
   return zorvplatform::WString(NameFromUtf8(view).View());
 }
 
@@ -67,22 +67,14 @@ class IntlCollector {
   bool inIntl_ = false;
 };
 
-// The [intl] values of the profile override, read with the INI parser line
-// by line, so that a line it finds malformed is skipped and the rest still
-// counts.
+// The [intl] values of the profile override, read with the INI line grammar
+// line by line, so that a line it finds malformed is skipped and the rest
+// still counts.
 std::map<zorvplatform::WString, zorvplatform::WString> ReadProfile() {
   std::map<zorvplatform::WString, zorvplatform::WString> values;
   const zorvplatform::WString text = DecodeProfile(os::RegionalProfileBytes());
   IntlCollector collector(values);
-  bool inSection = false;
-  const WCHAR* line = text.data();
-  const WCHAR* const end = line + text.size();
-  while (line < end) {
-    const WCHAR* stop = std::find(line, end, _T('\n'));
-    if (stop < end) ++stop;
-    ini_detail::ParseLines(line, std::find(line, stop, WCHAR(0)), collector, inSection);
-    line = stop;
-  }
+  lines::ParseEachLine(text.data(), text.data() + text.size(), collector);
   return values;
 }
 

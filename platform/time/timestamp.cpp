@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "libplatform/time.h"
-#include "platform/core/little_endian.h"
+#include "platform/base/little_endian.h"
 #include "platform/os/clock.h"
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"

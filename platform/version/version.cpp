@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/core/little_endian.h"
+#include "platform/base/little_endian.h"
 #include "platform/os/module.h"
 #include "platform/os/version_source.h"
 #include "platform/version/version_resource.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/core/little_endian.h"
+#include "platform/base/little_endian.h"
 
 namespace zorvplatform::version {
 

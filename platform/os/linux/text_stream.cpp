@@ -12,9 +12,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/core/byte_order_mark.h"
-#include "platform/core/little_endian.h"
-#include "platform/core/utf8_sequence.h"
+#include "platform/base/byte_order_mark.h"
+#include "platform/base/little_endian.h"
+#include "platform/base/utf8_sequence.h"
 #include "platform/os/file.h"
 #include "platform/os/linux/text_file.h"
 

@@ -174,4 +174,8 @@ inline std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, C* o
   return DecodeValidPrefix(s, n, reinterpret_cast<char16_t*>(out));
 }
 
+// The UTF-16 of the longest strictly valid prefix of the zero-terminated
+// `text` (not null).
+std::u16string ValidPrefixToUtf16(const char* text);
+
 }  // namespace zorvplatform::utf8

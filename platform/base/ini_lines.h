@@ -1,13 +1,15 @@
-// The INI line grammar, shared by the parser that fills a model and the
-// check that compares a text with a model.
+// The INI line grammar: the one line reader for INI files (the parser that
+// fills a model and the check that compares a text with a model) and the
+// regional profile.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "libplatform/framework.h"
 
-namespace zorvplatform::ini_detail {
+namespace zorvplatform::lines {
 
 enum class ParseResult { Done, Malformed, Stopped };
 
@@ -67,4 +69,19 @@ ParseResult ParseLines(const WCHAR* text, const WCHAR* end, Visitor& visitor, bo
   return ParseResult::Done;
 }
 
-}  // namespace zorvplatform::ini_detail
+// Reads [text, end) one line at a time (split at LF), each line up to a zero
+// unit in it, so that a malformed line is skipped and the lines after it
+// still count; a visitor returning false stops the walk.
+template <typename Visitor>
+void ParseEachLine(const WCHAR* text, const WCHAR* end, Visitor& visitor) {
+  bool inSection = false;
+  const WCHAR* line = text;
+  while (line < end) {
+    const WCHAR* stop = std::find(line, end, _T('\n'));
+    if (stop < end) ++stop;
+    if (ParseLines(line, std::find(line, stop, WCHAR(0)), visitor, inSection) == ParseResult::Stopped) return;
+    line = stop;
+  }
+}
+
+}  // namespace zorvplatform::lines

@@ -1,10 +1,11 @@
-#include "platform/core/utf8_sequence.h"
+#include "platform/base/utf8_sequence.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
 
-#include "platform/core/byte_order_mark.h"
-#include "platform/core/little_endian.h"
+#include "platform/base/byte_order_mark.h"
+#include "platform/base/little_endian.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -98,6 +99,51 @@ TEST(ByteOrderMark, FindsTheMarkAtTheStart) {
     ByteOrderMark found = FindByteOrderMark(row.bytes);
     EXPECT_EQ(found.mark, row.mark);
     EXPECT_EQ(found.length, row.length);
+  }
+}
+
+// The encoding by the mark (or the guess where it is allowed), the text after
+// the mark, and its UTF-16LE units, an odd final byte one of them.
+TEST(ByteOrderMark, ReadsTheTextAfterIt) {
+  using std::string_literals::operator""s;
+  struct Row {
+    std::string bytes;
+    Utf16Guess guess;
+    TextEncoding encoding;
+    std::size_t start;
+    std::u16string units;  // when UTF-16LE
+  } rows[] = {
+      {"\xEF\xBB\xBF"
+       "a",
+       Utf16Guess::kZeroSecondByte, TextEncoding::kUtf8, 3, u""},
+      {"\xFF\xFE"
+       "a\0b"s,
+       Utf16Guess::kNever, TextEncoding::kUtf16Le, 2, u"ab"},
+      {"\xFF\xFE"
+       "\x01\xD8\xFF"s,
+       Utf16Guess::kNever, TextEncoding::kUtf16Le, 2, u"\xD801\x00FF"},
+      {"\xFF\xFE", Utf16Guess::kNever, TextEncoding::kUtf16Le, 2, u""},
+      {"\xFE\xFF\0a"s, Utf16Guess::kZeroSecondByte, TextEncoding::kUtf16Be, 2, u""},
+      {"a\0b\0"s, Utf16Guess::kZeroSecondByte, TextEncoding::kUtf16Le, 0, u"ab"},
+      {"a\0b\0"s, Utf16Guess::kNever, TextEncoding::kUtf8, 0, u""},
+      {"\xE9", Utf16Guess::kZeroSecondByte, TextEncoding::kUtf16Le, 0, u"\x00E9"},  // the second byte missing
+      {"\0a"s, Utf16Guess::kZeroSecondByte, TextEncoding::kUtf8, 0, u""},
+      {"ab", Utf16Guess::kZeroSecondByte, TextEncoding::kUtf8, 0, u""},
+      {"", Utf16Guess::kZeroSecondByte, TextEncoding::kUtf8, 0, u""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testsupport::Hex(row.bytes));
+    // Exactly the bytes, so that a read past them is an overrun the sanitizer sees.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[row.bytes.size()]);
+    std::memcpy(bytes.get(), row.bytes.data(), row.bytes.size());
+    const TextBytes t = ReadTextBytes(bytes.get(), row.bytes.size(), row.guess);
+    EXPECT_EQ(t.encoding, row.encoding);
+    EXPECT_EQ(t.text - bytes.get(), static_cast<std::ptrdiff_t>(row.start));
+    EXPECT_EQ(t.size, row.bytes.size() - row.start);
+    if (t.encoding != TextEncoding::kUtf16Le) continue;
+    std::u16string units;
+    for (std::size_t k = 0; k < Utf16LeUnitCount(t); ++k) units += static_cast<char16_t>(Utf16LeUnit(t, k));
+    EXPECT_EQ(units, row.units);
   }
 }
 
