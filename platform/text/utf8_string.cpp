@@ -1,6 +1,7 @@
 // CUtf8String storage: construction, assignment, appending and the encoders.
 #include "libplatform/utf8_string.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -250,15 +251,36 @@ void CUtf8String::_AppendCodePoint(char32_t cp) { zorvplatform::utf8::AppendSequ
 // A surrogate pair becomes one 4-byte sequence. An unpaired surrogate, high
 // or low, is encoded on its own as a 3-byte sequence and the unit after it is
 // read afresh, so nothing after it is lost and nothing past the terminator is
-// read.
+// read. The text is measured first, so that the bytes grow once, to their
+// final size, and are written where they end up.
 void CUtf8String::_AppendUtf16(const WCHAR* text) {
-  for (const WCHAR* p = text; *p != 0; ++p) {
-    char32_t unit = *p;
-    if (IsHighSurrogate(unit) && IsLowSurrogate(p[1])) {
-      _AppendCodePoint((((char32_t(p[1]) - 0xDC00) | ((unit & 0x3FF) << 10)) + 0x10000));
-      ++p;
+  std::size_t units = 0, length = 0;
+  for (char16_t unit; (unit = text[units]) != 0; ++units) {
+    if (IsHighSurrogate(unit) && IsLowSurrogate(text[units + 1])) {
+      length += 4;
+      ++units;
     } else {
-      _AppendCodePoint(unit);
+      length += 1u + (unit > 0x7F) + (unit > 0x7FF);
     }
+  }
+  const std::size_t start = bytes_.size();
+  bytes_.resize(start + length);
+  char* out = bytes_.data() + start;
+  for (std::size_t i = 0; i < units;) {
+    // Four ASCII units at a time.
+    if (i + 4 <= units) {
+      std::uint64_t four;
+      std::memcpy(&four, text + i, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80u) == 0) {
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(text[i + k]);
+        out += 4;
+        i += 4;
+        continue;
+      }
+    }
+    char32_t unit = text[i++];
+    if (IsHighSurrogate(unit) && i < units && IsLowSurrogate(text[i]))
+      unit = (((char32_t(text[i++]) - 0xDC00) | ((unit & 0x3FF) << 10)) + 0x10000);
+    out += zorvplatform::utf8::EncodeSequence(unit, out);
   }
 }

@@ -106,6 +106,14 @@ TEST(Utf8String, WideEncoding) {
       {_T("\xD83D"), kNone, "\xED\xA0\xBD"},    // high surrogate before the end
       {_T("\xD83Dx"), kNone, "\xED\xA0\xBDx"},  // unpaired high: the next unit survives
       {_T("\xD800\xD800\xDC00"), kNone, "\xED\xA0\x80\xF0\x90\x80\x80"},
+      // Runs of ASCII long enough to be taken four units at a time, broken
+      // by a character, a pair across a run's end and a lone surrogate last.
+      {_T("abcdefg\u00E9hijklmn"), kNone, "abcdefg\xC3\xA9hijklmn"},
+      {_T("abc\xD83D\xDE00"
+          "defghij"),
+       kNone, "abc\xF0\x9F\x98\x80"
+              "defghij"},
+      {_T("abcdefgh\xD83D"), kNone, "abcdefgh\xED\xA0\xBD"},
       {_T("\u00E9\u20AC"), 4, "\xC3\xA9"},
       {_T("\u00E9\u20AC"), 5, "\xC3\xA9\xE2\x82\xAC"},
       {_T("\u00E9\u20AC"), 3, "\xC3\xA9"},
