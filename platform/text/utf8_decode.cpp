@@ -15,6 +15,7 @@
 
 #include "libplatform/utf8_string.h"
 #include "platform/core/little_endian.h"
+#include "platform/text/text_length.h"
 #include "platform/text/utf8_internal.h"
 
 namespace zorvplatform::utf8 {
@@ -799,7 +800,7 @@ using zorvplatform::utf8::StepLength;
 
 unsigned int CUtf8String::utf8_check(const unsigned char* text) {
   if (text == nullptr) return 0;
-  std::size_t n = std::strlen(reinterpret_cast<const char*>(text));
+  std::size_t n = zorvplatform::text::Length(reinterpret_cast<const char*>(text));
   return static_cast<unsigned int>(zorvplatform::utf8::ValidPrefix(text, n));
 }
 
@@ -867,7 +868,7 @@ PLATFORM_UTF8_AVX512 std::u16string ToWideAvx512(const char* text) {
   auto* s = reinterpret_cast<const unsigned char*>(text);
   std::size_t n = zorvplatform::utf8::ShortTextLength(text);
   if (n <= 16) return zorvplatform::utf8::ShortToWide(s, n);
-  return ToWideOf(s, n != SIZE_MAX ? n : std::strlen(text));
+  return ToWideOf(s, n != SIZE_MAX ? n : zorvplatform::text::Length(text));
 }
 
 }  // namespace
@@ -878,7 +879,7 @@ std::u16string CUtf8String::ToWide(const char* text) {
 #if PLATFORM_UTF8_SSSE3
   if (zorvplatform::utf8::HasAvx512()) return ToWideAvx512(text);
 #endif
-  return ToWideOf(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+  return ToWideOf(reinterpret_cast<const unsigned char*>(text), zorvplatform::text::Length(text));
 }
 
 std::u16string CUtf8String::ToWide() const { return ToWide(bytes_.c_str()); }
@@ -917,7 +918,7 @@ namespace zorvplatform {
 CString CStringFromUtf8String(const char* text) {
   using namespace utf8;
   if (text == nullptr) return CString();
-  std::size_t n = std::strlen(text);
+  std::size_t n = text::Length(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
   if (n <= kShortText) {
     WCHAR buffer[kShortText];
