@@ -307,8 +307,11 @@ std::size_t Utf8LengthOf(const WCHAR* text, std::size_t units) {
 void EncodeUtf16(const WCHAR* text, std::size_t units, char* out) {
   std::size_t i = 0;
   while (i < units) {
+    std::size_t stop = units;
 #if PLATFORM_UTF16_SSE2
-    // Eight ASCII units at a time.
+    // Eight ASCII units at a time; where they are not all ASCII, the eight
+    // go one at a time, so that a text of another script is not checked
+    // for ASCII at every character.
     if (i + 8 <= units) {
       const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
       if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))),
@@ -318,12 +321,15 @@ void EncodeUtf16(const WCHAR* text, std::size_t units, char* out) {
         i += 8;
         continue;
       }
+      stop = i + 8;
     }
 #endif
-    char32_t unit = text[i++];
-    if (IsHighSurrogate(unit) && i < units && IsLowSurrogate(text[i]))
-      unit = (((char32_t(text[i++]) - 0xDC00) | ((unit & 0x3FF) << 10)) + 0x10000);
-    out += zorvplatform::utf8::EncodeSequence(unit, out);
+    while (i < stop) {
+      char32_t unit = text[i++];
+      if (IsHighSurrogate(unit) && i < units && IsLowSurrogate(text[i]))
+        unit = (((char32_t(text[i++]) - 0xDC00) | ((unit & 0x3FF) << 10)) + 0x10000);
+      out += zorvplatform::utf8::EncodeSequence(unit, out);
+    }
   }
 }
 
