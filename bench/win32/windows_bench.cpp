@@ -266,18 +266,22 @@ TextInput MakeTextInput(const std::string& name, std::vector<std::string> texts)
 
 std::vector<TextInput> TextInputs() {
   std::mt19937 rng(2024);
-  // Long texts of 64 KiB: their results stay below the size from which the
-  // heap hands each block to the system's page allocator (which would weigh
-  // more than either conversion).
-  constexpr std::size_t kLong = 64 << 10, kBatch = 4096;
+  // Long texts of 32 KiB: every block either side allocates for them (the
+  // UTF-16 form of the ASCII text takes 64 KiB) stays below the size from
+  // which Wine's heap maps each block afresh from the system (about 120 KiB
+  // under Wine 8.0, where a block of 128 KiB costs some hundred times its
+  // filling). Windows' own heap does that only from 508 KiB (32-bit) or
+  // 1016 KiB (64-bit), so larger texts here would time the page faults of one
+  // emulator rather than either conversion.
+  constexpr std::size_t kLong = 32 << 10, kBatch = 4096;
   std::vector<std::string> short16, short64;
   for (std::size_t i = 0; i < kBatch; ++i) short16.push_back(MixedText(rng, 16));
   for (std::size_t i = 0; i < kBatch; ++i) short64.push_back(MixedText(rng, 64));
   std::vector<TextInput> inputs;
   inputs.push_back(MakeTextInput("short mixed 16 B", std::move(short16)));
   inputs.push_back(MakeTextInput("short mixed 64 B", std::move(short64)));
-  inputs.push_back(MakeTextInput("long ASCII 64 KiB", {AsciiText(rng, kLong)}));
-  inputs.push_back(MakeTextInput("long mixed 64 KiB", {MixedText(rng, kLong)}));
+  inputs.push_back(MakeTextInput("long ASCII 32 KiB", {AsciiText(rng, kLong)}));
+  inputs.push_back(MakeTextInput("long mixed 32 KiB", {MixedText(rng, kLong)}));
   return inputs;
 }
 
@@ -301,13 +305,16 @@ std::wstring SystemMapCase(const std::wstring& w, DWORD how) {
   return out;
 }
 
-std::string LibraryMapCase(const std::string& s, bool lower) {
+// The text mapped in a string of its own (the copy stands for the caller's
+// string, which the mapping changes in place); returned as it is, so that
+// only the mapping and that copy are timed.
+CUtf8String LibraryMapCase(const std::string& s, bool lower) {
   CUtf8String copy{std::string(s)};  // the bytes, taken as they are
   if (lower)
     copy.MakeLower();
   else
     copy.MakeUpper();
-  return copy.c_str();
+  return copy;
 }
 
 void AddTextLines(std::vector<Line>& lines, const std::vector<TextInput>& inputs) {
@@ -354,7 +361,7 @@ void AddTextLines(std::vector<Line>& lines, const std::vector<TextInput>& inputs
       const DWORD how = lower ? LCMAP_LOWERCASE : LCMAP_UPPERCASE;
       std::size_t differ = 0;
       for (std::size_t i = 0; i < in.utf8.size(); ++i)
-        differ += LibraryMapCase(in.utf8[i], lower) != SystemFromWide(SystemMapCase(in.wide[i], how));
+        differ += std::string(LibraryMapCase(in.utf8[i], lower).c_str()) != SystemFromWide(SystemMapCase(in.wide[i], how));
       if (differ != 0)
         std::printf("note: %s of %s: %zu of %zu texts map differently (Unicode versions)\n",
                     lower ? "MakeLower" : "MakeUpper", in.name.c_str(), differ, in.utf8.size());

@@ -15,6 +15,7 @@
 #endif
 
 #include "platform/base/little_endian.h"
+#include "platform/base/text_length.h"
 #include "platform/base/utf8_internal.h"
 #include "platform/base/utf8_sequence.h"
 
@@ -819,7 +820,7 @@ PLATFORM_UTF8_AVX512 std::u16string ToUtf16Avx512(const char* text) {
   auto* s = reinterpret_cast<const unsigned char*>(text);
   std::size_t n = ShortTextLength(text);
   if (n <= 16) return ShortToWide(s, n);
-  return ToUtf16Of(s, n != SIZE_MAX ? n : std::strlen(text));
+  return ToUtf16Of(s, n != SIZE_MAX ? n : text::Length(text));
 }
 
 #endif
@@ -830,7 +831,7 @@ std::u16string ValidPrefixToUtf16(const char* text) {
 #if PLATFORM_UTF8_SSSE3
   if (HasAvx512()) return ToUtf16Avx512(text);
 #endif
-  return ToUtf16Of(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+  return ToUtf16Of(reinterpret_cast<const unsigned char*>(text), text::Length(text));
 }
 
 }  // namespace zorvplatform::utf8

@@ -453,8 +453,9 @@ inline std::size_t MapBlockBy(const unsigned char* s, char*& o, const CaseTable&
 // Rewrites every character of `bytes` (all of them, also past a zero byte)
 // through `table`. Text that maps to itself is left untouched (found by a
 // scan that only reads); text that is ASCII from its first change on is
-// mapped in place; anything else goes into a new string that is swapped in
-// at the end, so that a failed allocation leaves the old content.
+// mapped in place; anything else is written aside (a short text on the
+// stack, a longer one in a new string) and put in place at the end, so that
+// a failed allocation leaves the old content.
 template <bool kLower, bool kWide>
 void MapCase(std::string& bytes, const CaseTable& table) {
   const std::size_t n = bytes.size();
@@ -469,21 +470,32 @@ void MapCase(std::string& bytes, const CaseTable& table) {
   // Room for the text, a little more (only a few mappings lengthen a
   // character; more of them make it grow), and the whole 4-byte stores of a
   // block.
+  // A short text is mapped on the stack and copied back into the string's
+  // own storage, which needs no allocation when the text has not grown
+  // beyond its capacity; a longer one, or one that outgrows the stack, in a
+  // new string.
   const std::size_t slack = n >= 64 ? 128 : 16;
+  char local[256];
   std::string out;
   std::size_t capacity = n + n / 16 + slack;
-  out.resize(capacity);
-  std::memcpy(out.data(), s, first);
-  MapAscii<kLower>(s + first, i - first, reinterpret_cast<unsigned char*>(out.data()) + first);
-  char* o = out.data() + i;
-  char* limit = out.data() + capacity;
+  char* base = local;
+  if (capacity > sizeof local) {
+    out.resize(capacity);
+    base = out.data();
+  }
+  std::memcpy(base, s, first);
+  MapAscii<kLower>(s + first, i - first, reinterpret_cast<unsigned char*>(base) + first);
+  char* o = base + i;
+  char* limit = base + capacity;
   while (i < n) {
     if (static_cast<std::size_t>(limit - o) < slack) {
-      std::size_t used = static_cast<std::size_t>(o - out.data());
+      std::size_t used = static_cast<std::size_t>(o - base);
       capacity += capacity / 2 + slack;
+      if (base == local) out.assign(local, used);
       out.resize(capacity);
-      o = out.data() + used;
-      limit = out.data() + capacity;
+      base = out.data();
+      o = base + used;
+      limit = base + capacity;
     }
     if (i + 64 < n) {  // 65 bytes readable
       std::uint64_t low, high;
@@ -535,7 +547,12 @@ void MapCase(std::string& bytes, const CaseTable& table) {
     StoreLittleEndian32(o, utf8::EncodeSequenceWord(table.Map(cp), written));
     o += written;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  const auto length = static_cast<std::size_t>(o - base);
+  if (base == local) {
+    bytes.assign(local, length);  // a failed allocation leaves the old content
+    return;
+  }
+  out.resize(length);
   bytes.swap(out);
 }
 

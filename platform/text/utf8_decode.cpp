@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "libplatform/utf8_string.h"
+#include "platform/base/text_length.h"
 #include "platform/base/utf8_internal.h"
 #include "platform/base/utf8_sequence.h"
 #include "platform/text/utf8_internal.h"
@@ -13,7 +14,7 @@ using zorvplatform::utf8::StepLength;
 
 unsigned int CUtf8String::utf8_check(const unsigned char* text) {
   if (text == nullptr) return 0;
-  std::size_t n = std::strlen(reinterpret_cast<const char*>(text));
+  std::size_t n = zorvplatform::text::Length(reinterpret_cast<const char*>(text));
   return static_cast<unsigned int>(zorvplatform::utf8::ValidPrefix(text, n));
 }
 
@@ -92,7 +93,7 @@ namespace zorvplatform {
 CString CStringFromUtf8String(const char* text) {
   using namespace utf8;
   if (text == nullptr) return CString();
-  std::size_t n = std::strlen(text);
+  std::size_t n = text::Length(text);
   auto* s = reinterpret_cast<const unsigned char*>(text);
   if (n <= kShortText) {
     WCHAR buffer[kShortText];

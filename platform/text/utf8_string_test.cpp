@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,14 @@ TEST(Utf8String, WideEncoding) {
       {_T("\xD83D"), kNone, "\xED\xA0\xBD"},    // high surrogate before the end
       {_T("\xD83Dx"), kNone, "\xED\xA0\xBDx"},  // unpaired high: the next unit survives
       {_T("\xD800\xD800\xDC00"), kNone, "\xED\xA0\x80\xF0\x90\x80\x80"},
+      // Runs of ASCII long enough to be taken four units at a time, broken
+      // by a character, a pair across a run's end and a lone surrogate last.
+      {_T("abcdefg\u00E9hijklmn"), kNone, "abcdefg\xC3\xA9hijklmn"},
+      {_T("abc\xD83D\xDE00"
+          "defghij"),
+       kNone, "abc\xF0\x9F\x98\x80"
+              "defghij"},
+      {_T("abcdefgh\xD83D"), kNone, "abcdefgh\xED\xA0\xBD"},
       {_T("\u00E9\u20AC"), 4, "\xC3\xA9"},
       {_T("\u00E9\u20AC"), 5, "\xC3\xA9\xE2\x82\xAC"},
       {_T("\u00E9\u20AC"), 3, "\xC3\xA9"},
@@ -129,6 +139,56 @@ TEST(Utf8String, WideEncoding) {
   EXPECT_BYTES("\xED\xA0\x80", CUtf8String(surrogate));
   EXPECT_BYTES("\xE2\x82\xAC", CUtf8String(U"\u20AC\u20AC", 5));
   EXPECT_TRUE(CUtf8String(static_cast<const char32_t*>(nullptr)).empty());
+}
+
+// Long texts go eight units at a time: random texts drawn from ASCII, two-
+// and three-byte characters, pairs and lone surrogates, with runs of ASCII
+// between them, against the rule taken one unit at a time, also appended to
+// bytes already there.
+TEST(Utf8String, WideEncodingOfLongTexts) {
+  auto reference = [](const zorvplatform::WString& in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      char32_t u = in[i];
+      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
+        u = 0x10000 + ((u - 0xD800) << 10) + (in[++i] - 0xDC00);
+      if (u < 0x80) {
+        out += static_cast<char>(u);
+      } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | u >> 6);
+        out += static_cast<char>(0x80 | (u & 0x3F));
+      } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | u >> 12);
+        out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | u >> 18);
+        out += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+      }
+    }
+    return out;
+  };
+  const WCHAR pieces[] = {WCHAR('a'), WCHAR(0x7F), WCHAR(0x80), WCHAR(0x7FF), WCHAR(0x800), WCHAR(0xFFFF),
+                          WCHAR(0xD83D), WCHAR(0xDE00), WCHAR(0xDBFF), WCHAR(0xDC00)};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 300; ++round) {
+    zorvplatform::WString text;
+    const std::size_t size = next() % 80;
+    while (text.size() < size) {
+      if (next() % 3 == 0)
+        text.append(next() % 12, WCHAR('x'));
+      else
+        text += pieces[next() % std::size(pieces)];
+    }
+    SCOPED_TRACE(testsupport::Hex16(text));
+    EXPECT_BYTES(reference(text), CUtf8String(text.c_str()));
+    CUtf8String appended("head");
+    appended += text.c_str();
+    EXPECT_BYTES("head" + reference(text), appended);
+  }
 }
 
 TEST(Utf8String, SingleCharacters) {

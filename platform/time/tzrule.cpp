@@ -70,8 +70,9 @@ std::int64_t TransitionTicks(const SYSTEMTIME& r, int year) {
   return ticks;
 }
 
-// 1 daylight, 0 standard, -1 malformed rule.
-int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLocal) {
+// 1 daylight, 0 standard, -1 malformed rule. `localYear` is the year of t
+// when t is local time (isLocal).
+int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLocal, int localYear) {
   const SYSTEMTIME& std = zone.StandardDate;
   const SYSTEMTIME& dst = zone.DaylightDate;
   if (std.wMonth == 0 || dst.wMonth == 0) return 0;
@@ -82,7 +83,7 @@ int DaylightState(const TIME_ZONE_INFORMATION& zone, std::int64_t t, bool isLoca
       isLocal ? t : ShiftTicks(t, -(std::int64_t{zone.Bias} + zone.DaylightBias));
   // Both transitions are those of the year of the local standard time, even
   // when the daylight time has already reached the next year.
-  const int year = YearOfTicks(standardLocal);
+  const int year = isLocal ? localYear : YearOfTicks(standardLocal);
   const std::int64_t daylightStart = TransitionTicks(dst, year);
   const std::int64_t standardStart = TransitionTicks(std, year);
   const bool afterDaylightDate = standardLocal >= daylightStart;
@@ -96,7 +97,7 @@ bool Convert(const TIME_ZONE_INFORMATION& zone, const SYSTEMTIME& in, bool fromL
   std::uint64_t ticks;
   if (!calendar::SystemTimeToTicks(in, ticks)) return false;
   const std::int64_t t = static_cast<std::int64_t>(ticks);
-  const int state = DaylightState(zone, t, fromLocal);
+  const int state = DaylightState(zone, t, fromLocal, in.wYear);
   if (state < 0) return false;
   const std::int64_t bias = std::int64_t{zone.Bias} + (state ? zone.DaylightBias : zone.StandardBias);
   const std::int64_t result = ShiftTicks(t, fromLocal ? bias : -bias);
