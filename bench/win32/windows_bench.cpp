@@ -361,7 +361,8 @@ void AddTextLines(std::vector<Line>& lines, const std::vector<TextInput>& inputs
       const DWORD how = lower ? LCMAP_LOWERCASE : LCMAP_UPPERCASE;
       std::size_t differ = 0;
       for (std::size_t i = 0; i < in.utf8.size(); ++i)
-        differ += std::string(LibraryMapCase(in.utf8[i], lower).c_str()) != SystemFromWide(SystemMapCase(in.wide[i], how));
+        differ += std::string(LibraryMapCase(in.utf8[i], lower).c_str()) !=
+                  SystemFromWide(SystemMapCase(in.wide[i], how));
       if (differ != 0)
         std::printf("note: %s of %s: %zu of %zu texts map differently (Unicode versions)\n",
                     lower ? "MakeLower" : "MakeUpper", in.name.c_str(), differ, in.utf8.size());

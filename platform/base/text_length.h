@@ -30,7 +30,8 @@ namespace zorvplatform::text {
 // bytes after the terminator in its block are read and ignored. The
 // sanitizers would take that for a read past the end.
 #if defined(__clang__)
-#define PLATFORM_TEXT_LENGTH_UNCHECKED __attribute__((no_sanitize("address", "hwaddress", "memory", "thread")))
+#define PLATFORM_TEXT_LENGTH_UNCHECKED \
+  __attribute__((no_sanitize("address", "hwaddress", "memory", "thread")))
 #else
 #define PLATFORM_TEXT_LENGTH_UNCHECKED __attribute__((no_sanitize("address", "hwaddress", "thread")))
 #endif
@@ -53,7 +54,8 @@ PLATFORM_TEXT_LENGTH_UNCHECKED inline std::size_t ZeroOffset(const void* text) {
     ++block;
     found = zeros(block);
     if (found != 0)
-      return reinterpret_cast<std::uintptr_t>(block) - address + static_cast<std::size_t>(__builtin_ctz(found));
+      return reinterpret_cast<std::uintptr_t>(block) - address +
+             static_cast<std::size_t>(__builtin_ctz(found));
   }
 }
 

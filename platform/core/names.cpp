@@ -1,4 +1,5 @@
-// Lossless UTF-8 <-> UTF-16 for names that cross the system boundary.
+// Lossless UTF-8 to UTF-16 for names that come from the system (the other
+// way, NameToUtf8, is the ground floor's: platform/base/native_name.cpp).
 #include "libplatform/framework.h"
 #include "platform/base/utf8_sequence.h"
 
@@ -20,26 +21,6 @@ CString NameFromUtf8(std::string_view bytes) {
     i += n;
   }
   return CString(zorvplatform::WStringView(out));
-}
-
-std::string NameToUtf8(zorvplatform::WStringView text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t u = text[i];
-    if (u >= 0xDC80 && u <= 0xDCFF) {
-      out += static_cast<char>(u - 0xDC00);  // an escaped raw byte
-    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      utf8::AppendSequence(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      // Other unpaired surrogates are written in the generalised three-byte
-      // form so that distinct names stay distinct.
-      utf8::AppendSequence(out, u);
-    }
-  }
-  return out;
 }
 
 }  // namespace zorvplatform

@@ -284,9 +284,10 @@ std::size_t Utf8LengthOf(const WCHAR* text, std::size_t units) {
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
       const __m128i pair = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(u, ten_bits), high),
                                          _mm_cmpeq_epi16(_mm_and_si128(next, ten_bits), low));
-      sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_add_epi16(pair, pair),
-                                             _mm_add_epi16(_mm_cmpeq_epi16(_mm_and_si128(u, above_7f), zero),
-                                                           _mm_cmpeq_epi16(_mm_and_si128(u, above_7ff), zero))));
+      sum = _mm_add_epi16(sum,
+                          _mm_add_epi16(_mm_add_epi16(pair, pair),
+                                        _mm_add_epi16(_mm_cmpeq_epi16(_mm_and_si128(u, above_7f), zero),
+                                                      _mm_cmpeq_epi16(_mm_and_si128(u, above_7ff), zero))));
     }
     alignas(16) std::int32_t quarters[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(quarters), _mm_madd_epi16(sum, _mm_set1_epi16(1)));

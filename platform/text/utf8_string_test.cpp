@@ -113,8 +113,9 @@ TEST(Utf8String, WideEncoding) {
       {_T("abcdefg\u00E9hijklmn"), kNone, "abcdefg\xC3\xA9hijklmn"},
       {_T("abc\xD83D\xDE00"
           "defghij"),
-       kNone, "abc\xF0\x9F\x98\x80"
-              "defghij"},
+       kNone,
+       "abc\xF0\x9F\x98\x80"
+       "defghij"},
       {_T("abcdefgh\xD83D"), kNone, "abcdefgh\xED\xA0\xBD"},
       {_T("\u00E9\u20AC"), 4, "\xC3\xA9"},
       {_T("\u00E9\u20AC"), 5, "\xC3\xA9\xE2\x82\xAC"},
@@ -170,8 +171,8 @@ TEST(Utf8String, WideEncodingOfLongTexts) {
     }
     return out;
   };
-  const WCHAR pieces[] = {WCHAR('a'), WCHAR(0x7F), WCHAR(0x80), WCHAR(0x7FF), WCHAR(0x800), WCHAR(0xFFFF),
-                          WCHAR(0xD83D), WCHAR(0xDE00), WCHAR(0xDBFF), WCHAR(0xDC00)};
+  const WCHAR pieces[] = {WCHAR('a'),    WCHAR(0x7F),   WCHAR(0x80),   WCHAR(0x7FF),  WCHAR(0x800),
+                          WCHAR(0xFFFF), WCHAR(0xD83D), WCHAR(0xDE00), WCHAR(0xDBFF), WCHAR(0xDC00)};
   std::uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int round = 0; round < 300; ++round) {

@@ -1,6 +1,6 @@
 // CTimeStamp's text forms: the fixed UTC forms and the regional local forms.
+#include "libplatform/core.h"
 #include "libplatform/time.h"
-#include "platform/core/errors.h"
 #include "platform/time/calendar.h"
 #include "platform/time/local_time.h"
 #include "platform/time/regional.h"
@@ -16,7 +16,7 @@ void AppendBounded(WCHAR* buffer, std::size_t size, const WCHAR* text) {
   const std::size_t add = TextLength(text);
   if (length == size || length + add >= size) {
     buffer[0] = 0;
-    ReportInvalidParameter();
+    CException::Throw(CException::invalidParameter);  // as the invalid-parameter handler does
   }
   for (std::size_t i = 0; i <= add; ++i) buffer[length + i] = text[i];
 }
