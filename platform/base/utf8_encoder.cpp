@@ -8,7 +8,6 @@
 // and gives the same bytes.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 // x86 builds: the 64-bit ones, and the 32-bit ones whose baseline is SSE2.
 #if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
@@ -169,12 +168,29 @@ __attribute__((target("ssse3"), always_inline)) inline void EncodeBlock(__m128i 
 // The encoder by blocks of eight units (SSSE3): a block of ASCII is packed,
 // one of other units below U+0800 is packed from 16-bit lanes, one with
 // 3-byte forms from 32-bit lanes. A block is taken up to its first
-// surrogate; surrogates go one at a time. Needs units >= 8.
+// surrogate; surrogates go one at a time. A block writes up to 28 bytes and
+// every unit takes at least one, so the blocks stop 32 units before the end,
+// where the bytes still to come have room for them; the rest go one unit at
+// a time.
 __attribute__((target("ssse3"))) std::size_t EncodeBlocksSsse3(const char16_t* text, std::size_t units,
                                                                char* out) {
   char* const start = out;
   std::size_t i = 0;
-  while (i + 8 <= units) {
+  while (units - i >= 32) {
+    // Runs of ASCII, 16 units at a time.
+    for (;;) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+      if (_mm_movemask_epi8(
+              _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80))),
+                              _mm_setzero_si128())) != 0xFFFF)
+        break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+      out += 16;
+      i += 16;
+      if (units - i < 32) break;
+    }
+    if (units - i < 32) break;
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const __m128i from_80 =
         _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
@@ -201,59 +217,71 @@ __attribute__((target("ssse3"))) std::size_t EncodeBlocksSsse3(const char16_t* t
       while (i < units && (text[i] & 0xF800) == 0xD800);
       continue;
     }
-    // Up to 28 bytes are written. Units need at least a byte each, so the
-    // bytes still to come have room for them when 32 units are left;
-    // otherwise they go through a buffer.
+    EncodeBlock(u, two, three, out);
     const unsigned taken = (1u << count) - 1;
-    const std::size_t length = count + kBitCount[two & taken] + kBitCount[three & taken];
-    if (units - i >= 32) {
-      EncodeBlock(u, two, three, out);
-    } else {
-      char buffer[32];
-      EncodeBlock(u, two, three, buffer);
-      std::memcpy(out, buffer, length);
-    }
-    out += length;
+    out += count + kBitCount[two & taken] + kBitCount[three & taken];
     i += count;
   }
-  return static_cast<std::size_t>(EncodeByUnit<false>(text, i, units, out) - start);
+  return static_cast<std::size_t>(EncodeByUnit<true>(text, i, units, out) - start);
 }
+
+// GCC 12 takes the undefined source operand of its 512-bit intrinsics for
+// an uninitialized variable.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define PLATFORM_UTF16_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
 
 // The encoder by steps of 16 units without a branch per unit (AVX-512 with
 // VBMI2): each unit's UTF-8 form is made in a 32-bit lane, a surrogate pair's
 // whole in the lane of its high surrogate and nothing in that of its low
-// one, and the bytes taken are compressed together. Loads and stores are
-// masked, so nothing past text[units] is read and nothing past the bytes
-// is written.
+// one, and the bytes taken are compressed together. A pair may straddle two
+// steps: its low surrogate is then the next step's lane 0, which writes
+// nothing. The steps are a fixed 16 units apart, so that the loads never
+// wait for the step before. Loads and stores are masked: nothing past
+// text[units] is read and nothing past the bytes is written.
 PLATFORM_UTF16_AVX512 std::size_t EncodeCompressAvx512(const char16_t* text, std::size_t units, char* out) {
   char* const start = out;
   const __m256i ten_bits = _mm256_set1_epi16(static_cast<short>(0xFC00));
+  const __m256i above_7f = _mm256_set1_epi16(static_cast<short>(0xFF80));
+  __mmask16 carried = 0;  // lane 0 ends a pair of the step before
   std::size_t i = 0;
   while (i < units) {
-    const std::size_t left = units - i;
-    // Lane 15 is never paired here: a high surrogate there, with more units
-    // after it, waits for the next step.
+    if (carried == 0) {
+      // Runs of ASCII, 32 units at a time.
+      while (units - i >= 32) {
+        const __m512i w = _mm512_loadu_si512(text + i);
+        if (_mm512_test_epi16_mask(w, _mm512_set1_epi16(static_cast<short>(0xFF80))) != 0) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi16_epi8(w));
+        out += 32;
+        i += 32;
+      }
+      if (i == units) break;
+    }
+    const std::size_t rest = units - i;
     const auto in =
-        static_cast<__mmask16>(left >= 16 ? 0xFFFFu : _bzhi_u32(0xFFFFu, static_cast<unsigned>(left)));
+        static_cast<__mmask16>(rest >= 16 ? 0xFFFFu : _bzhi_u32(0xFFFFu, static_cast<unsigned>(rest)));
     const __m256i v = _mm256_maskz_loadu_epi16(in, text + i);
-    if (_mm256_test_epi16_mask(v, _mm256_set1_epi16(static_cast<short>(0xFF80))) == 0) {
+    const __mmask16 from_80 = _mm256_test_epi16_mask(v, above_7f);
+    if (from_80 == 0) {  // ASCII (never when a pair is carried)
       _mm_mask_storeu_epi8(out, in, _mm256_cvtepi16_epi8(v));
-      const std::size_t taken = left >= 16 ? 16 : left;
+      const std::size_t taken = rest >= 16 ? 16 : rest;
       out += taken;
       i += taken;
       continue;
     }
-    const __m256i next = _mm256_maskz_loadu_epi16(static_cast<__mmask16>(in >> 1), text + i + 1);
+    // The unit after each, as far as the text goes.
+    const auto beyond = static_cast<__mmask16>(rest > 16 ? 0xFFFFu : in >> 1);
+    const __m256i next = _mm256_maskz_loadu_epi16(beyond, text + i + 1);
     const __mmask16 high =
         _mm256_cmpeq_epi16_mask(_mm256_and_si256(v, ten_bits), _mm256_set1_epi16(static_cast<short>(0xD800)));
     const __mmask16 low_next = _mm256_cmpeq_epi16_mask(_mm256_and_si256(next, ten_bits),
                                                        _mm256_set1_epi16(static_cast<short>(0xDC00)));
-    const auto pairs = static_cast<__mmask16>(high & low_next & 0x7FFF);
-    const auto taken = static_cast<__mmask16>(in & ~(high & 0x8000));
-    const auto silent = static_cast<__mmask16>(~taken | pairs << 1);  // lanes that write nothing
-    const __mmask16 from_80 = _mm256_test_epi16_mask(v, _mm256_set1_epi16(static_cast<short>(0xFF80)));
+    const auto pairs = static_cast<__mmask16>(high & low_next);
+    const auto silent = static_cast<__mmask16>(~in | pairs << 1 | carried);  // lanes that write nothing
+    carried = static_cast<__mmask16>(pairs >> 15);
     const __mmask16 from_800 = _mm256_test_epi16_mask(v, _mm256_set1_epi16(static_cast<short>(0xF800)));
 
     const __m512i unit = _mm512_cvtepu16_epi32(v);
@@ -270,7 +298,7 @@ PLATFORM_UTF16_AVX512 std::size_t EncodeCompressAvx512(const char16_t* text, std
                         _mm512_and_si512(_mm512_slli_epi32(cp, 24), _mm512_set1_epi32(0x3F000000))));
     const __m512i marked = _mm512_or_si512(groups, _mm512_set1_epi32(static_cast<int>(0x80808080)));
     // 32 - 8 * length: 24 for one byte, less 8 for each step up; 32 (nothing)
-    // for the low surrogate of a pair and a unit left for the next step.
+    // for the low surrogate of a pair and the lanes past the text.
     const __m512i eight = _mm512_set1_epi32(8);
     __m512i shift = _mm512_set1_epi32(24);
     shift = _mm512_mask_sub_epi32(shift, from_80, shift, eight);
@@ -286,10 +314,14 @@ PLATFORM_UTF16_AVX512 std::size_t EncodeCompressAvx512(const char16_t* text, std
     const auto length = static_cast<unsigned>(__builtin_popcountll(used));
     _mm512_mask_storeu_epi8(out, (std::uint64_t{1} << length) - 1, _mm512_maskz_compress_epi8(used, bytes));
     out += length;
-    i += static_cast<std::size_t>(__builtin_popcount(taken));
+    i += rest >= 16 ? 16 : rest;
   }
   return static_cast<std::size_t>(out - start);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #endif
 
@@ -338,7 +370,7 @@ std::size_t Utf8LengthOfUtf16(const char16_t* text, std::size_t units) {
 std::size_t EncodeUtf16Text(const char16_t* text, std::size_t units, char* out) {
 #if PLATFORM_UTF16_SIMD
   if (HasAvx512()) return EncodeCompressAvx512(text, units, out);
-  if (units >= 8 && HasSsse3()) return EncodeBlocksSsse3(text, units, out);
+  if (HasSsse3()) return EncodeBlocksSsse3(text, units, out);
 #endif
   return static_cast<std::size_t>(EncodeByUnit<true>(text, 0, units, out) - out);
 }
@@ -353,7 +385,7 @@ std::size_t EncodeUtf16TextScalar(const char16_t* text, std::size_t units, char*
 
 bool EncodeUtf16TextBlocks(const char16_t* text, std::size_t units, char* out, std::size_t& bytes) {
 #if PLATFORM_UTF16_SIMD
-  if (units >= 8 && HasSsse3()) {
+  if (HasSsse3()) {
     bytes = EncodeBlocksSsse3(text, units, out);
     return true;
   }

@@ -44,7 +44,7 @@ std::size_t EncodeUtf16TextScalar(const char16_t* text, std::size_t units, char*
 std::size_t EncodeUtf16TextByUnit(const char16_t* text, std::size_t units, char* out);
 
 // The paths EncodeUtf16Text takes on processors with SSSE3 (blocks of 8
-// units; units >= 8) and with AVX-512 (steps of 16 units, compressed), for
+// units) and with AVX-512 (steps of 16 units, compressed), for
 // the twin tests: the same results in `bytes`, or false where the processor
 // lacks the instructions.
 bool EncodeUtf16TextBlocks(const char16_t* text, std::size_t units, char* out, std::size_t& bytes);
