@@ -111,17 +111,18 @@ constexpr PackSteps MakePackSteps() {
 
 constexpr PackSteps kPackSteps = MakePackSteps();
 
-constexpr std::uint8_t kBitCount[256] = {
-#define PLATFORM_BITS2(n) n, n + 1, n + 1, n + 2
-#define PLATFORM_BITS4(n) \
-  PLATFORM_BITS2(n), PLATFORM_BITS2(n + 1), PLATFORM_BITS2(n + 1), PLATFORM_BITS2(n + 2)
-#define PLATFORM_BITS6(n) \
-  PLATFORM_BITS4(n), PLATFORM_BITS4(n + 1), PLATFORM_BITS4(n + 1), PLATFORM_BITS4(n + 2)
-    PLATFORM_BITS6(0), PLATFORM_BITS6(1), PLATFORM_BITS6(1), PLATFORM_BITS6(2)
-#undef PLATFORM_BITS6
-#undef PLATFORM_BITS4
-#undef PLATFORM_BITS2
+struct BitCounts {
+  std::uint8_t of[256];
 };
+
+constexpr BitCounts MakeBitCounts() {
+  BitCounts table{};
+  for (unsigned byte = 1; byte < 256; ++byte)
+    table.of[byte] = static_cast<std::uint8_t>(table.of[byte >> 1] + (byte & 1));
+  return table;
+}
+
+constexpr BitCounts kBitCounts = MakeBitCounts();
 
 // Encodes the eight units u (none a surrogate among the first `count`) to
 // `out`, which has room for 28 bytes; `two` and `three` have a bit for each
@@ -219,7 +220,7 @@ __attribute__((target("ssse3"))) std::size_t EncodeBlocksSsse3(const char16_t* t
     }
     EncodeBlock(u, two, three, out);
     const unsigned taken = (1u << count) - 1;
-    out += count + kBitCount[two & taken] + kBitCount[three & taken];
+    out += count + kBitCounts.of[two & taken] + kBitCounts.of[three & taken];
     i += count;
   }
   return static_cast<std::size_t>(EncodeByUnit<true>(text, i, units, out) - start);
