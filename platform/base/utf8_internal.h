@@ -21,6 +21,9 @@ std::size_t DecodeValidPrefixScalar(const unsigned char* s, std::size_t n, char1
 // ASCII and of 2-byte characters on x86); the same results.
 std::size_t DecodeValidPrefixByLead(const unsigned char* s, std::size_t n, char16_t* out);
 
+// Processors with SSSE3. x86 builds only.
+bool HasSsse3();
+
 // Processors with AVX-512 and its byte and word compression (VBMI2), and
 // with BMI2: those that run them at full clock speed. x86 builds only.
 bool HasAvx512();
@@ -31,5 +34,20 @@ bool HasAvx512();
 // instructions.
 bool DecodeValidPrefixBlocks(const unsigned char* s, std::size_t n, char16_t* out, std::size_t& units);
 bool DecodeValidPrefixWindows(const unsigned char* s, std::size_t n, char16_t* out, std::size_t& units);
+
+// EncodeUtf16Text one unit at a time, without SIMD instructions; the
+// reference the other paths are tested against.
+std::size_t EncodeUtf16TextScalar(const char16_t* text, std::size_t units, char* out);
+
+// The path EncodeUtf16Text takes on processors without SSSE3 (SSE2 runs of
+// ASCII on x86); the same results.
+std::size_t EncodeUtf16TextByUnit(const char16_t* text, std::size_t units, char* out);
+
+// The paths EncodeUtf16Text takes on processors with SSSE3 (blocks of 8
+// units) and with AVX-512 (steps of 16 units, compressed), for
+// the twin tests: the same results in `bytes`, or false where the processor
+// lacks the instructions.
+bool EncodeUtf16TextBlocks(const char16_t* text, std::size_t units, char* out, std::size_t& bytes);
+bool EncodeUtf16TextCompress(const char16_t* text, std::size_t units, char* out, std::size_t& bytes);
 
 }  // namespace zorvplatform::utf8

@@ -130,11 +130,6 @@ __attribute__((target("ssse3"))) std::size_t VerifiedBlocksSsse3(const unsigned 
   return i;
 }
 
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
 #endif
 
 }  // namespace
@@ -155,6 +150,11 @@ std::size_t ValidPrefix(const unsigned char* s, std::size_t n) {
 }
 
 #if PLATFORM_UTF8_SSSE3
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
 bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&

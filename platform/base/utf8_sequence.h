@@ -178,4 +178,25 @@ inline std::size_t DecodeValidPrefix(const unsigned char* s, std::size_t n, C* o
 // `text` (not null).
 std::u16string ValidPrefixToUtf16(const char* text);
 
+// The UTF-8 length of the `units` UTF-16 units at `text` (text[units]
+// readable): 1 to 3 bytes a unit, 4 for a surrogate pair (not 3 + 3).
+std::size_t Utf8LengthOfUtf16(const char16_t* text, std::size_t units);
+// The same of WCHAR units, where WCHAR is another type (Windows).
+template <WcharForm C>
+inline std::size_t Utf8LengthOfUtf16(const C* text, std::size_t units) {
+  return Utf8LengthOfUtf16(reinterpret_cast<const char16_t*>(text), units);
+}
+
+// Writes the UTF-8 form of the `units` units at `text` (text[units]
+// readable) at `out`, which has room for Utf8LengthOfUtf16 bytes, and
+// returns that many. A surrogate pair becomes one 4-byte sequence; an
+// unpaired surrogate, high or low, its own 3-byte sequence, and the unit
+// after it is read afresh.
+std::size_t EncodeUtf16Text(const char16_t* text, std::size_t units, char* out);
+// The same of WCHAR units, where WCHAR is another type (Windows).
+template <WcharForm C>
+inline std::size_t EncodeUtf16Text(const C* text, std::size_t units, char* out) {
+  return EncodeUtf16Text(reinterpret_cast<const char16_t*>(text), units, out);
+}
+
 }  // namespace zorvplatform::utf8

@@ -1,22 +1,11 @@
 // CUtf8String storage: construction, assignment, appending and the encoders.
 #include "libplatform/utf8_string.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "platform/base/text_length.h"
 #include "platform/base/utf8_sequence.h"
-
-// x86 builds: the 64-bit ones, and the 32-bit ones whose baseline is SSE2.
-#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
-    (defined(__GNUC__) || defined(__clang__))
-#define PLATFORM_UTF16_SSE2 1
-#include <emmintrin.h>
-#else
-#define PLATFORM_UTF16_SSE2 0
-#endif
 
 // clang-format off
 const unsigned char CUtf8String::utf8_sequence_lengths[256] = {
@@ -53,9 +42,6 @@ std::size_t LooseSequence(const unsigned char* p) {
     if (!zorvplatform::utf8::IsContinuation(p[k])) return 0;
   return length;
 }
-
-bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
@@ -259,83 +245,6 @@ void CUtf8String::_Truncate(unsigned int max_utf8_bytes) {
 
 void CUtf8String::_AppendCodePoint(char32_t cp) { zorvplatform::utf8::AppendSequence(bytes_, cp); }
 
-namespace {
-
-// The UTF-8 length of the `units` units at `text` (text[units] readable):
-// 1 to 3 bytes a unit, 4 for a surrogate pair (not 3 + 3).
-std::size_t Utf8LengthOf(const WCHAR* text, std::size_t units) {
-  std::size_t length = units, i = 0;
-#if PLATFORM_UTF16_SSE2
-  // Eight units a step. A unit's bytes beyond the first are 2 + a + n + 2p,
-  // where the masks a (below 0x80), n (below 0x800) and p (a high surrogate
-  // before a low one) are -1 where they hold, else 0; their sums stay in
-  // 16-bit lanes for 4096 steps (at least -4 a step).
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i above_7f = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i above_7ff = _mm_set1_epi16(static_cast<short>(0xF800));
-  const __m128i ten_bits = _mm_set1_epi16(static_cast<short>(0xFC00));
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xD800));
-  const __m128i low = _mm_set1_epi16(static_cast<short>(0xDC00));
-  while (i + 8 <= units) {
-    const std::size_t steps = std::min<std::size_t>((units - i) / 8, 4096);
-    __m128i sum = zero;
-    for (std::size_t k = 0; k < steps; ++k, i += 8) {
-      const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
-      const __m128i pair = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(u, ten_bits), high),
-                                         _mm_cmpeq_epi16(_mm_and_si128(next, ten_bits), low));
-      sum = _mm_add_epi16(sum,
-                          _mm_add_epi16(_mm_add_epi16(pair, pair),
-                                        _mm_add_epi16(_mm_cmpeq_epi16(_mm_and_si128(u, above_7f), zero),
-                                                      _mm_cmpeq_epi16(_mm_and_si128(u, above_7ff), zero))));
-    }
-    alignas(16) std::int32_t quarters[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(quarters), _mm_madd_epi16(sum, _mm_set1_epi16(1)));
-    length += 16 * steps;
-    length -= static_cast<std::size_t>(-(quarters[0] + quarters[1] + quarters[2] + quarters[3]));
-  }
-#endif
-  for (; i < units; ++i) {
-    const char32_t unit = text[i];
-    length += (unit > 0x7F) + (unit > 0x7FF);
-    if (IsHighSurrogate(unit) && IsLowSurrogate(text[i + 1])) length -= 2;
-  }
-  return length;
-}
-
-// Writes the UTF-8 form of the `units` units at `text` (text[units]
-// readable) at `out`; Utf8LengthOf tells how many bytes it takes.
-void EncodeUtf16(const WCHAR* text, std::size_t units, char* out) {
-  std::size_t i = 0;
-  while (i < units) {
-    std::size_t stop = units;
-#if PLATFORM_UTF16_SSE2
-    // Eight ASCII units at a time; where they are not all ASCII, the eight
-    // go one at a time, so that a text of another script is not checked
-    // for ASCII at every character.
-    if (i + 8 <= units) {
-      const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                            _mm_setzero_si128())) == 0xFFFF) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(u, u));
-        out += 8;
-        i += 8;
-        continue;
-      }
-      stop = i + 8;
-    }
-#endif
-    while (i < stop) {
-      char32_t unit = text[i++];
-      if (IsHighSurrogate(unit) && i < units && IsLowSurrogate(text[i]))
-        unit = (((char32_t(text[i++]) - 0xDC00) | ((unit & 0x3FF) << 10)) + 0x10000);
-      out += zorvplatform::utf8::EncodeSequence(unit, out);
-    }
-  }
-}
-
-}  // namespace
-
 // A surrogate pair becomes one 4-byte sequence. An unpaired surrogate, high
 // or low, is encoded on its own as a 3-byte sequence and the unit after it is
 // read afresh, so nothing after it is lost. The text is measured first, so
@@ -344,6 +253,6 @@ void EncodeUtf16(const WCHAR* text, std::size_t units, char* out) {
 void CUtf8String::_AppendUtf16(const WCHAR* text) {
   const std::size_t units = zorvplatform::text::Length(text);
   const std::size_t start = bytes_.size();
-  bytes_.resize(start + Utf8LengthOf(text, units));
-  EncodeUtf16(text, units, bytes_.data() + start);
+  bytes_.resize(start + zorvplatform::utf8::Utf8LengthOfUtf16(text, units));
+  zorvplatform::utf8::EncodeUtf16Text(text, units, bytes_.data() + start);
 }
