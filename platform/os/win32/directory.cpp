@@ -36,8 +36,8 @@ struct DirectoryReader::State {
     pending = false;
   }
 
-  Status Start() {
-    const DWORD attributes = GetFileAttributesW(win32::SystemPath(path).c_str());
+  // Starts the search once the attributes of `path` are known.
+  Status Start(DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Status(kErrorNotDirectory);
     const WString pattern = win32::SystemPath(win32::JoinPath(path, "*"));
@@ -66,7 +66,7 @@ Status DirectoryReader::Open(const std::string& path) {
     return Status(path.empty() ? kErrorNotFound : kErrorInvalidArgument);
   auto state = std::make_unique<State>();
   state->path = path;
-  Status status = state->Start();
+  Status status = state->Start(GetFileAttributesW(win32::SystemPath(path).c_str()));
   if (status) state_ = std::move(state);
   return status;
 }
@@ -78,11 +78,12 @@ Status DirectoryReader::OpenChild(const DirectoryReader& parent, std::string_vie
     return Status(kErrorInvalidArgument);
   auto state = std::make_unique<State>();
   state->path = win32::JoinPath(parent.state_->path, name);
-  // A link (or junction) is not entered: a walk stays inside its tree.
+  // A link (or junction) is not entered: a walk stays inside its tree. The
+  // same attributes tell whether it is a directory at all.
   const DWORD attributes = GetFileAttributesW(win32::SystemPath(state->path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Status(ERROR_CANT_RESOLVE_FILENAME);
-  Status status = state->Start();
+  Status status = state->Start(attributes);
   if (status) state_ = std::move(state);
   return status;
 }
