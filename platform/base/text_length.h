@@ -22,24 +22,25 @@
 #define PLATFORM_TEXT_LENGTH_SSE2 0
 #endif
 
+// Keeps a function from the sanitizers, for loads that may read bytes past
+// a text's end within the same memory page (they cannot fault), which the
+// sanitizers would take for reads past the end.
+#if defined(__clang__)
+#define PLATFORM_UNCHECKED_READS __attribute__((no_sanitize("address", "hwaddress", "memory", "thread")))
+#else
+#define PLATFORM_UNCHECKED_READS __attribute__((no_sanitize("address", "hwaddress", "thread")))
+#endif
+
 namespace zorvplatform::text {
 
 #if PLATFORM_TEXT_LENGTH_SSE2
 
 // Reads whole aligned blocks of 16 bytes, which never cross a page: the
-// bytes after the terminator in its block are read and ignored. The
-// sanitizers would take that for a read past the end.
-#if defined(__clang__)
-#define PLATFORM_TEXT_LENGTH_UNCHECKED \
-  __attribute__((no_sanitize("address", "hwaddress", "memory", "thread")))
-#else
-#define PLATFORM_TEXT_LENGTH_UNCHECKED __attribute__((no_sanitize("address", "hwaddress", "thread")))
-#endif
-
+// bytes after the terminator in its block are read and ignored.
 // The offset in bytes of the first zero element (of 1 or 2 bytes: `kWidth`)
 // at `text`, which is aligned to its element.
 template <int kWidth>
-PLATFORM_TEXT_LENGTH_UNCHECKED inline std::size_t ZeroOffset(const void* text) {
+PLATFORM_UNCHECKED_READS inline std::size_t ZeroOffset(const void* text) {
   const auto address = reinterpret_cast<std::uintptr_t>(text);
   const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
   const __m128i zero = _mm_setzero_si128();

@@ -719,14 +719,8 @@ PLATFORM_UTF8_AVX512 inline std::size_t DecodeShort(const unsigned char* s, std:
 // first 32 bytes, found by one load; SIZE_MAX otherwise. The load is masked
 // to the memory page of text[0]: bytes past the terminator in that page are
 // read (and ignored), never a byte of another page, so it cannot fault.
-// It and its callers are kept from the sanitizers, which would take that for
-// a read past the end.
-#if defined(__clang__)
-#define PLATFORM_UTF8_UNCHECKED_READS __attribute__((no_sanitize("address", "hwaddress", "memory", "thread")))
-#else
-#define PLATFORM_UTF8_UNCHECKED_READS __attribute__((no_sanitize("address", "hwaddress", "thread")))
-#endif
-PLATFORM_UTF8_UNCHECKED_READS PLATFORM_UTF8_AVX512 inline std::size_t ShortTextLength(const char* text) {
+// It and its callers are kept from the sanitizers (PLATFORM_UNCHECKED_READS).
+PLATFORM_UNCHECKED_READS PLATFORM_UTF8_AVX512 inline std::size_t ShortTextLength(const char* text) {
   constexpr std::uintptr_t kPage = 4096;  // the smallest page size of x86
   const std::uintptr_t to_page_end = kPage - (reinterpret_cast<std::uintptr_t>(text) & (kPage - 1));
   const auto readable =
